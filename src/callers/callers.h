@@ -1,0 +1,88 @@
+// Caller counting: which calls reach each function, and the class facts the checks share.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "index/records.h"
+#include "resolve/resolver.h"
+
+namespace lw {
+
+// A resolved base's class, or nullopt for an unresolved base.
+using BaseRef = std::optional<ClassId>;
+
+struct CallRef {
+  CallId call = 0;
+  bool bound = false;  // the callee's first parameter is supplied implicitly
+};
+
+namespace call_target {
+struct Resolved {
+  FunctionId function;
+  bool bound;
+};
+struct ByName {
+  std::string name;
+};
+struct Ignored {};
+}  // namespace call_target
+using CallTarget = std::variant<call_target::Resolved, call_target::ByName, call_target::Ignored>;
+
+namespace method_lookup {
+struct Found {
+  FunctionId function;
+};
+struct Indeterminate {};
+struct Absent {};
+}  // namespace method_lookup
+using MethodLookup = std::variant<method_lookup::Found, method_lookup::Indeterminate, method_lookup::Absent>;
+
+class Callers {
+ public:
+  explicit Callers(const RepoIndex& index);
+
+  const RepoIndex& index() const { return *index_; }
+  const Resolver& resolver() const { return resolver_; }
+
+  CallTarget classify_call(const CallSite& call) const;
+  MethodLookup lookup_method(ClassId cls, const std::string& name, int depth) const;
+  std::vector<ClassId> ancestors(ClassId cls) const;
+
+  const std::vector<BaseRef>& class_bases(ClassId cls) const { return class_bases_[cls]; }
+  const std::vector<CallRef>& call_refs(FunctionId f) const { return call_refs_[f]; }
+  // Calls filed under a called name (never counted); empty when none.
+  const std::vector<CallId>& by_name(const std::string& name) const;
+
+  bool is_protocol_class(ClassId cls) const { return protocol_classes_.count(cls) != 0; }
+  bool is_overridden(FunctionId f) const { return overridden_.count(f) != 0; }
+  bool is_reexported(FunctionId f) const { return reexported_.count(f) != 0; }
+  bool is_getattr_exempt(FunctionId f) const { return getattr_exempt_.count(f) != 0; }
+
+  // Some base of the method's class is unresolved, or lookup_method(base, name, 1) is not
+  // Absent on some base: the method overrides something, or might.
+  bool may_override(FunctionId f) const;
+
+ private:
+  std::vector<std::vector<BaseRef>> class_bases_;
+  std::vector<std::vector<CallRef>> call_refs_;
+  const RepoIndex* index_;
+  Resolver resolver_;
+  std::unordered_set<ClassId> protocol_classes_;
+  // (class, method name) -> function, or nullopt when ambiguous.
+  std::vector<std::unordered_map<std::string, std::optional<FunctionId>>> method_table_;
+  std::unordered_set<FunctionId> overridden_;
+  std::unordered_set<FunctionId> reexported_;
+  std::unordered_set<FunctionId> getattr_exempt_;
+  std::unordered_map<std::string, std::vector<CallId>> by_name_;
+};
+
+// Role of the file holding a call.
+enum class CallerRole { Production, Test, Example };
+CallerRole caller_role(const RepoIndex& index, CallId call);
+
+}  // namespace lw

@@ -1,0 +1,21 @@
+// const-param: a parameter no caller varies.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "callers/callers.h"
+#include "checks/exempt.h"
+#include "main/finding.h"
+
+namespace lw {
+
+// Static binding of a call's arguments to parameters; nullopt when the call cannot be bound.
+std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(const std::vector<Param>& params,
+                                                                                 const CallSite& call, bool bound);
+
+std::vector<Finding> run_const_param(const Callers& callers, const CheckConfig& cfg);
+
+}  // namespace lw

@@ -1,0 +1,63 @@
+// The per-file task: read, test for a generated header, parse, index.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "base/text.h"
+#include "index/records.h"
+#include "walk/glob.h"
+
+struct TSParser;
+
+namespace lw {
+
+// What indexing one file needs besides its text; shared read-only by all workers.
+struct IndexContext {
+  const std::vector<std::string>* source_roots = nullptr;
+  const GlobSet* test_paths = nullptr;
+};
+
+// A parser with the Python language set, owned by one worker.
+class PythonParser {
+ public:
+  PythonParser();
+  ~PythonParser();
+  PythonParser(const PythonParser&) = delete;
+  PythonParser& operator=(const PythonParser&) = delete;
+  PythonParser(PythonParser&&) noexcept;
+  // The error of setting the language, when it failed.
+  const std::optional<Error>& setup_error() const { return setup_error_; }
+  TSParser* get() const { return parser_; }
+
+ private:
+  TSParser* parser_ = nullptr;
+  std::optional<Error> setup_error_;
+};
+
+// The outcome of indexing one file.
+struct Generated {  // no index; the words of the text
+  WordSet words;
+};
+struct IndexFailure {  // an error, with the file's words when its text was read
+  Error error;
+  std::optional<WordSet> words;
+};
+using FileOutcome = std::variant<FileIndex, Generated, IndexFailure>;
+
+// The first 5 lines contain "Do not edit" or "DO NOT EDIT".
+bool is_generated(std::string_view text);
+
+// Indexes a text as the file at `path` (repository-relative).
+FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std::string& path, std::string_view text);
+
+// Reads full_path (as UTF-8) and indexes it.
+FileOutcome index_python_file(PythonParser& parser, const IndexContext& ctx, const std::string& full_path,
+                              const std::string& path);
+
+}  // namespace lw

@@ -1,0 +1,24 @@
+// Merging the per-file records of one snapshot into the repository index.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/text.h"
+#include "index/records.h"
+
+namespace lw {
+
+// The per-file records of one state of the repository, keyed by repository-relative path.
+// Records are shared so that diff mode's base snapshot can reuse the current one's.
+struct Snapshot {
+  std::map<std::string, std::shared_ptr<const FileIndex>> files;
+  std::map<std::string, std::shared_ptr<const WordSet>> unindexed;  // Python files without an index
+};
+
+// Ids are rebased in ascending path order, so the result does not depend on how the
+// records were produced.
+RepoIndex merge_snapshot(const Snapshot& snapshot);
+
+}  // namespace lw

@@ -1,0 +1,25 @@
+// The [tool.lopwick] table of the root's pyproject.toml.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace lw {
+
+struct Config {
+  std::vector<std::string> exclude;
+  std::vector<std::string> test_paths{"tests/**", "test_*.py", "*_test.py", "conftest.py"};
+  std::vector<std::string> ignore_decorators;
+  std::vector<std::string> public_;  // the `public` key
+  std::vector<std::string> disable;
+};
+
+// The four check ids, in the order the driver runs them.
+inline constexpr const char* kCheckIds[] = {"one-impl", "const-param", "pass-through", "dead-code"};
+
+// Reads root/pyproject.toml; a missing file gives the defaults.
+Result<Config> load_config(const std::string& root);
+
+}  // namespace lw

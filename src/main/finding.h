@@ -1,0 +1,105 @@
+// Findings: one variant per check, and the identity used by diff mode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+namespace lw {
+
+struct CallCounts {
+  uint32_t prod = 0;
+  uint32_t test = 0;
+};
+
+struct ImplRef {
+  std::string path;
+  uint32_t line = 0;
+  std::string name;
+};
+
+struct TargetRef {
+  std::string name;
+  std::string at;
+};
+
+// Common fields: check (implied by the variant), path, line, name, keep_missing_reason, suggest.
+struct OneImpl {
+  std::string path;
+  uint32_t line = 0;
+  std::string name;
+  std::string kind;  // "ABC" or "Protocol"
+  uint32_t members = 0;
+  ImplRef impl;
+  bool keep_missing_reason = false;
+  std::string suggest;
+};
+
+struct ConstParam {
+  std::string path;
+  uint32_t line = 0;
+  std::string name;
+  std::string group;
+  std::string param;
+  std::string value;
+  std::string form;  // "never-overridden" or "same-literal"
+  CallCounts calls;
+  std::vector<std::string> sites;
+  bool keep_missing_reason = false;
+  std::string suggest;
+};
+
+struct PassThrough {
+  std::string path;
+  uint32_t line = 0;
+  std::string name;
+  std::string form;  // "forward", "rename" or "single-use"
+  std::optional<TargetRef> target;
+  CallCounts calls;
+  std::vector<std::string> sites;
+  bool keep_missing_reason = false;
+  std::string suggest;
+};
+
+struct DeadCode {
+  std::string path;
+  uint32_t line = 0;
+  std::string name;
+  std::string form;  // "unused" or "test-only"
+  CallCounts calls;
+  std::vector<std::string> tests;
+  bool keep_missing_reason = false;
+  std::string suggest;
+};
+
+using Finding = std::variant<OneImpl, ConstParam, PassThrough, DeadCode>;
+
+// "one-impl", "const-param", "pass-through" or "dead-code".
+const char* check_id(const Finding& f);
+const std::string& finding_path(const Finding& f);
+uint32_t finding_line(const Finding& f);
+const std::string& finding_name(const Finding& f);
+
+// (check, path, name, param); param is empty except for ConstParam.
+struct FindingKey {
+  std::string check;
+  std::string path;
+  std::string name;
+  std::string param;
+  bool operator==(const FindingKey& o) const {
+    return std::tie(check, path, name, param) == std::tie(o.check, o.path, o.name, o.param);
+  }
+  bool operator<(const FindingKey& o) const {
+    return std::tie(check, path, name, param) < std::tie(o.check, o.path, o.name, o.param);
+  }
+};
+
+FindingKey finding_key(const Finding& f);
+
+// Stable sort by (path bytewise, line).
+void sort_findings(std::vector<Finding>& findings);
+
+}  // namespace lw

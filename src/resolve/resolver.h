@@ -1,0 +1,66 @@
+// Name resolution: what a name written somewhere denotes inside the repository.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+#include "index/records.h"
+
+namespace lw {
+
+namespace resolution {
+struct Class {
+  ClassId id;
+};
+struct Function {
+  FunctionId id;
+};
+struct Constant {
+  std::string name;
+  FileId file;
+};
+struct Module {
+  std::string name;
+};
+struct Abc {};
+struct AbcMeta {};
+struct Protocol {};
+struct Neutral {};
+struct External {};
+struct Unresolved {};
+}  // namespace resolution
+
+using Resolution = std::variant<resolution::Class, resolution::Function, resolution::Constant, resolution::Module,
+                                resolution::Abc, resolution::AbcMeta, resolution::Protocol, resolution::Neutral,
+                                resolution::External, resolution::Unresolved>;
+
+class Resolver {
+ public:
+  explicit Resolver(const RepoIndex& index);
+
+  const RepoIndex& index() const { return *index_; }
+
+  Resolution resolve_in_module(const std::string& module, const std::string& name, int depth) const;
+  Resolution resolve_module_level(FileId file, const std::string& name) const;
+  Resolution resolve_name(FileId file, ScopeId scope, const std::string& name) const;
+  Resolution resolve_path(FileId file, ScopeId scope, const DottedName& name) const;
+  std::optional<FunctionId> resolve_entry_point(std::string_view value) const;
+
+  struct ModuleEntry {
+    bool unique = true;
+    FileId file = 0;
+  };
+  // Dotted module name -> entry (first file wins; a second makes it not unique).
+  const ModuleEntry* find_module(const std::string& name) const;
+
+ private:
+  const RepoIndex* index_;
+  std::unordered_map<std::string, ModuleEntry> modules_;
+  std::unordered_set<std::string> package_prefixes_;
+};
+
+}  // namespace lw

@@ -1,0 +1,29 @@
+// What the repository walk learns about the tree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+
+namespace lw {
+
+struct PythonFile {
+  std::string full_path;  // as the walker produced it; used to read the file
+  std::string path;       // repository-relative, "/"-separated
+};
+
+struct RepositoryFacts {
+  std::vector<PythonFile> python_files;  // sorted by path, bytewise
+  std::vector<std::string> project_dirs;  // dirs holding pyproject.toml, "" or ending in "/"
+  std::vector<std::string> entry_points;  // verbatim, in walk order
+  std::vector<std::string> typed_dirs;    // dirs holding py.typed, "" or ending in "/"
+  WordSet text_words;
+};
+
+struct FileRole {
+  bool test = false;
+  bool example = false;
+};
+
+}  // namespace lw

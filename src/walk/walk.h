@@ -1,0 +1,46 @@
+// The repository walk, exclusion, file roles and source roots.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "walk/facts.h"
+#include "walk/glob.h"
+
+namespace lw {
+
+class IgnoreRules;  // the ignore files met by a walk; see walk/ignore.h
+
+struct WalkOutput {
+  RepositoryFacts facts;
+  // "invalid {path}" errors of pyproject.toml files whose entry points were skipped, in walk
+  // order; the caller prints each as "lopwick: skipped entry points: " + chain.
+  std::vector<Error> warnings;
+  // The ignore rules the walk applied, for would_walk.
+  std::shared_ptr<const IgnoreRules> ignore;
+};
+
+// Walks the tree under `root` (absolute). `workers` sizes the word-scan pool (0: default).
+Result<WalkOutput> walk_repository(const std::string& root, const GlobSet& exclude, unsigned workers = 0);
+
+// Would the walk have listed this repository-relative file path (judging by its components,
+// the ignore rules and `exclude`), whether or not it exists now?
+bool would_walk(const WalkOutput& walk, const GlobSet& exclude, std::string_view path);
+
+bool is_excluded(std::string_view path, const GlobSet& exclude);
+
+// The test flag from `test-paths`; the example flag from the fixed list
+// examples/**, docs/**, **/test/resources/**.
+FileRole file_role(std::string_view path, const GlobSet& test_paths);
+
+// "" and every project dir, sorted and unique, then d + "src/" for each d that has Python
+// files below d + "src/".
+std::vector<std::string> source_roots(const RepositoryFacts& facts);
+
+// The last component has the extension "py" exactly ("x.py", not ".py" or "x.PY").
+bool is_python_path(std::string_view path);
+
+}  // namespace lw

@@ -1,0 +1,47 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+namespace lw {
+
+TEST(Text, Utf8Validation) {
+  EXPECT_TRUE(is_valid_utf8("plain"));
+  EXPECT_TRUE(is_valid_utf8("t\xC3\xA9st"));
+  EXPECT_FALSE(is_valid_utf8("\xFF"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC3"));              // truncated
+  EXPECT_EQ(decode_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Text, Identifiers) {
+  EXPECT_TRUE(is_identifier("_x1"));
+  EXPECT_TRUE(is_identifier("t\xC3\xA9st"));
+  EXPECT_FALSE(is_identifier("2fa"));
+  EXPECT_FALSE(is_identifier(""));
+  EXPECT_FALSE(is_identifier("a-b"));
+}
+
+TEST(Text, SplitLines) {
+  auto lines = split_lines("a\r\nb\n\nc");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "c");
+  EXPECT_EQ(split_lines("a\n").size(), 1u);
+  EXPECT_TRUE(split_lines("").empty());
+}
+
+TEST(Text, WordBoundaries) {
+  WordSet w;
+  scan_words("foo_bar2 _x 2fa x-y caf\xC3\xA9 \xE2\x80\x94", w);
+  EXPECT_EQ(w, (WordSet{"foo_bar2", "_x", "x", "y", "caf\xC3\xA9"}));
+}
+
+TEST(Text, Trim) {
+  EXPECT_EQ(trim("  a b \t\n"), "a b");
+  EXPECT_EQ(trim("\xC2\xA0x\xE3\x80\x80"), "x");
+  EXPECT_EQ(trim("   "), "");
+}
+
+}  // namespace lw

@@ -1,0 +1,57 @@
+// Helpers for end-to-end tests: temporary repositories and running real programs.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lw::test {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs a program (searched on PATH when it has no "/") with arguments in `cwd`, no standard
+// input, and the environment plus `env` overrides; captures both outputs.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::map<std::string, std::string>& env = {});
+
+// A temporary directory removed with everything in it at destruction. Inside it, `home()`
+// is an empty HOME for the programs run, and `root()` is the repository folder.
+class TempRepo {
+ public:
+  TempRepo();
+  ~TempRepo();
+  TempRepo(const TempRepo&) = delete;
+  TempRepo& operator=(const TempRepo&) = delete;
+
+  const std::string& root() const { return root_; }
+  const std::string& home() const { return home_; }
+  std::string path(const std::string& rel) const { return root_ + "/" + rel; }
+
+  // Writes a file below root (creating parent folders).
+  void write(const std::string& rel, const std::string& content) const;
+  void remove(const std::string& rel) const;
+  std::string read(const std::string& rel) const;
+
+  // Runs git in root with a fixed identity and no user or system configuration;
+  // fails the current test when git fails.
+  RunResult git(const std::vector<std::string>& args) const;
+  // git init, add everything, commit.
+  void init_git_and_commit() const;
+
+  // Runs the built lopwick binary in root (or in root/subdir) with HOME set to home().
+  RunResult lopwick(const std::vector<std::string>& args, const std::string& subdir = "") const;
+
+ private:
+  std::string base_;
+  std::string root_;
+  std::string home_;
+};
+
+// The environment every test run gets: HOME, git identity, no system git config.
+std::map<std::string, std::string> test_env(const std::string& home);
+
+}  // namespace lw::test
