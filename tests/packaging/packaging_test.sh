@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# End-to-end packaging tests, on a clean clone of this repository's HEAD and offline (no
+# Python package index):
+#   wheel       builds the platform wheel with Debian's setuptools and wheel, installs it
+#               into a fresh virtual environment and runs the installed `lopwick`.
+#   pre-commit  Debian's pre-commit installs the hook of .pre-commit-hooks.yaml from a local
+#               clone (building the wheel in its own environment) and runs it as a git hook.
+# Usage: tests/packaging/packaging_test.sh [wheel|pre-commit]...   (default: both)
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+python=/usr/bin/python3  # Debian's, which carries the setuptools and wheel the build uses
+version=$(head -n 1 "$here/VERSION")
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+log="$tmp/log"
+
+# Nothing from a user's git configuration, and a fixed identity for the fixture commits.
+export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+export GIT_AUTHOR_NAME=lopwick GIT_AUTHOR_EMAIL=lopwick@example.invalid
+export GIT_COMMITTER_NAME=lopwick GIT_COMMITTER_EMAIL=lopwick@example.invalid
+# Offline: pip must not look for build requirements or dependencies on an index.
+export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
+
+failures=()
+fail() {
+  echo "FAIL: $current: $*"
+  failures+=("$current")
+  [ -s "$log" ] && { echo "--- last output ---"; tail -n 40 "$log"; echo "---"; }
+  return 1
+}
+
+# Compares an actual text with the expected one, showing both on a mismatch.
+same() {  # what expected actual
+  [ "$2" == "$3" ] && return 0
+  fail "$1 differs"$'\n'"expected:"$'\n'"$2"$'\n'"actual:"$'\n'"$3"
+}
+
+clone_source() {
+  [ -d "$tmp/src" ] && return 0
+  git clone --quiet "$here" "$tmp/src" >"$log" 2>&1 || fail "git clone of $here"
+}
+
+# The fixture repository: one module holding one function nobody uses; only dead-code runs.
+make_fixture() {  # dir
+  mkdir -p "$1/pkg"
+  printf 'def unused_helper():\n    pass\n' >"$1/pkg/a.py"
+  printf '[tool.lopwick]\ndisable = ["one-impl", "const-param", "pass-through"]\n' >"$1/pyproject.toml"
+  git -C "$1" init --quiet && git -C "$1" add -A && git -C "$1" commit --quiet -m fixture
+}
+
+finding=$'dead-code pkg/a.py:1 unused_helper\n  calls: 0 prod, 0 test\n  suggest: delete unused_helper'
+
+test_wheel() {
+  clone_source || return 1
+  (cd "$tmp/src" && "$python" -m pip wheel --no-build-isolation --no-deps -w "$tmp/dist" .) \
+    >"$log" 2>&1 || { fail "pip wheel"; return 1; }
+
+  local platform wheels
+  platform=$("$python" -c 'import sysconfig; print(sysconfig.get_platform().replace("-", "_").replace(".", "_"))')
+  wheels=$(cd "$tmp/dist" && ls)
+  same "wheel file" "lopwick-$version-py3-none-$platform.whl" "$wheels" || return 1
+
+  "$python" -m venv "$tmp/venv" >"$log" 2>&1 || { fail "python3 -m venv"; return 1; }
+  "$tmp/venv/bin/python" -m pip install --no-deps "$tmp/dist/$wheels" >"$log" 2>&1 ||
+    { fail "pip install of the wheel"; return 1; }
+  [ -x "$tmp/venv/bin/lopwick" ] || { fail "no executable venv/bin/lopwick after install"; return 1; }
+
+  # One file: no shared library beyond the C library, so it runs where the wheel lands.
+  local libs
+  libs=$(ldd "$tmp/venv/bin/lopwick" | awk '{print $1}' | grep -v -E '^linux-vdso\.|/ld-linux|^libc\.|^libm\.' || true)
+  same "shared libraries beyond glibc" "" "$libs" || return 1
+
+  # The installed executable, found on the environment's PATH as a user would.
+  local out err status
+  out=$(PATH="$tmp/venv/bin:$PATH" lopwick --version 2>"$tmp/err"); status=$?
+  same "lopwick --version status" 0 "$status" || return 1
+  same "lopwick --version" "lopwick $version" "$out" || return 1
+
+  make_fixture "$tmp/fixture" >"$log" 2>&1 || { fail "fixture repository"; return 1; }
+  out=$(cd "$tmp/fixture" && PATH="$tmp/venv/bin:$PATH" lopwick --all 2>"$tmp/err"); status=$?
+  err=$(cat "$tmp/err")
+  same "lopwick --all output" "$finding" "$out" || return 1
+  same "lopwick --all stderr" "" "$err" || return 1
+  same "lopwick --all status" 1 "$status" || return 1
+}
+
+test_pre_commit() {
+  clone_source || return 1
+  command -v pre-commit >/dev/null || { fail "pre-commit is not installed (scripts/setup installs it)"; return 1; }
+  local repo="$tmp/hooked" rev
+  rev=$(git -C "$tmp/src" rev-parse HEAD)
+  # A fresh hook cache: pre-commit clones the source and pip-installs it, building the
+  # wheel with the environment's own setuptools and wheel since there is no index.
+  export PRE_COMMIT_HOME="$tmp/pre-commit-cache" PIP_NO_BUILD_ISOLATION=0
+
+  mkdir -p "$repo/pkg"
+  printf 'def used():\n    pass\n\n\nused()\n' >"$repo/pkg/a.py"
+  printf 'repos:\n  - repo: %s\n    rev: %s\n    hooks:\n      - id: lopwick\n' "$tmp/src" "$rev" \
+    >"$repo/.pre-commit-config.yaml"
+  { git -C "$repo" init --quiet && git -C "$repo" add -A && git -C "$repo" commit --quiet -m base &&
+    (cd "$repo" && pre-commit install); } >"$log" 2>&1 || { fail "fixture repository and pre-commit install"; return 1; }
+
+  # Nothing staged: the hook still runs on the whole repository and passes.
+  local out status
+  out=$(cd "$repo" && pre-commit run 2>&1); status=$?
+  echo "$out" >"$log"
+  same "pre-commit run status with nothing staged" 0 "$status" || return 1
+  [[ "$out" == *"lopwick."*"Passed"* ]] || { fail "hook did not pass"; return 1; }
+
+  # A commit that adds an unused function is refused with the finding.
+  printf 'def unused_helper():\n    pass\n' >"$repo/pkg/b.py"
+  git -C "$repo" add pkg/b.py
+  out=$(cd "$repo" && git commit -m "add b" 2>&1); status=$?
+  echo "$out" >"$log"
+  [ "$status" -ne 0 ] || { fail "the commit went through"; return 1; }
+  [[ "$out" == *"lopwick."*"Failed"* ]] || { fail "hook did not report a failure"; return 1; }
+  [[ "$out" == *"- exit code: 1"* ]] || { fail "hook exit code is not 1"; return 1; }
+  [[ "$out" == *"${finding//a.py/b.py}"* ]] || { fail "hook output lacks the finding"; return 1; }
+  same "commits after the refused one" 1 "$(git -C "$repo" rev-list --count HEAD)" || return 1
+}
+
+cases=("$@"); [ ${#cases[@]} -gt 0 ] || cases=(wheel pre-commit)
+passed=0
+for current in "${cases[@]}"; do
+  case "$current" in
+    wheel) test_wheel ;;
+    pre-commit) test_pre_commit ;;
+    *) echo "unknown case $current" >&2; exit 2 ;;
+  esac && { echo "ok: packaging $current"; passed=$((passed + 1)); }
+done
+echo "packaging: $passed passed, ${#failures[@]} failed"
+[ ${#failures[@]} -eq 0 ]
