@@ -26,7 +26,13 @@ failures=()
 fail() {
   echo "FAIL: $current: $*"
   failures+=("$current")
-  [ -s "$log" ] && { echo "--- last output ---"; tail -n 40 "$log"; echo "---"; }
+  return 1
+}
+
+# A failed command: the message and the end of what the command printed.
+fail_log() {
+  fail "$@"
+  echo "--- last output ---"; tail -n 40 "$log"; echo "---"
   return 1
 }
 
@@ -38,7 +44,7 @@ same() {  # what expected actual
 
 clone_source() {
   [ -d "$tmp/src" ] && return 0
-  git clone --quiet "$here" "$tmp/src" >"$log" 2>&1 || fail "git clone of $here"
+  git clone --quiet "$here" "$tmp/src" >"$log" 2>&1 || fail_log "git clone of $here"
 }
 
 # The fixture repository: one module holding one function nobody uses; only dead-code runs.
@@ -54,16 +60,16 @@ finding=$'dead-code pkg/a.py:1 unused_helper\n  calls: 0 prod, 0 test\n  suggest
 test_wheel() {
   clone_source || return 1
   (cd "$tmp/src" && "$python" -m pip wheel --no-build-isolation --no-deps -w "$tmp/dist" .) \
-    >"$log" 2>&1 || { fail "pip wheel"; return 1; }
+    >"$log" 2>&1 || { fail_log "pip wheel"; return 1; }
 
   local platform wheels
   platform=$("$python" -c 'import sysconfig; print(sysconfig.get_platform().replace("-", "_").replace(".", "_"))')
   wheels=$(cd "$tmp/dist" && ls)
   same "wheel file" "lopwick-$version-py3-none-$platform.whl" "$wheels" || return 1
 
-  "$python" -m venv "$tmp/venv" >"$log" 2>&1 || { fail "python3 -m venv"; return 1; }
+  "$python" -m venv "$tmp/venv" >"$log" 2>&1 || { fail_log "python3 -m venv"; return 1; }
   "$tmp/venv/bin/python" -m pip install --no-deps "$tmp/dist/$wheels" >"$log" 2>&1 ||
-    { fail "pip install of the wheel"; return 1; }
+    { fail_log "pip install of the wheel"; return 1; }
   [ -x "$tmp/venv/bin/lopwick" ] || { fail "no executable venv/bin/lopwick after install"; return 1; }
 
   # One file: no shared library beyond the C library, so it runs where the wheel lands.
@@ -77,7 +83,7 @@ test_wheel() {
   same "lopwick --version status" 0 "$status" || return 1
   same "lopwick --version" "lopwick $version" "$out" || return 1
 
-  make_fixture "$tmp/fixture" >"$log" 2>&1 || { fail "fixture repository"; return 1; }
+  make_fixture "$tmp/fixture" >"$log" 2>&1 || { fail_log "fixture repository"; return 1; }
   out=$(cd "$tmp/fixture" && PATH="$tmp/venv/bin:$PATH" lopwick --all 2>"$tmp/err"); status=$?
   err=$(cat "$tmp/err")
   same "lopwick --all output" "$finding" "$out" || return 1
@@ -99,24 +105,24 @@ test_pre_commit() {
   printf 'repos:\n  - repo: %s\n    rev: %s\n    hooks:\n      - id: lopwick\n' "$tmp/src" "$rev" \
     >"$repo/.pre-commit-config.yaml"
   { git -C "$repo" init --quiet && git -C "$repo" add -A && git -C "$repo" commit --quiet -m base &&
-    (cd "$repo" && pre-commit install); } >"$log" 2>&1 || { fail "fixture repository and pre-commit install"; return 1; }
+    (cd "$repo" && pre-commit install); } >"$log" 2>&1 || { fail_log "fixture repository and pre-commit install"; return 1; }
 
   # Nothing staged: the hook still runs on the whole repository and passes.
   local out status
   out=$(cd "$repo" && pre-commit run 2>&1); status=$?
   echo "$out" >"$log"
-  same "pre-commit run status with nothing staged" 0 "$status" || return 1
-  [[ "$out" == *"lopwick."*"Passed"* ]] || { fail "hook did not pass"; return 1; }
+  [ "$status" -eq 0 ] || { fail_log "pre-commit run with nothing staged exited $status"; return 1; }
+  [[ "$out" == *"lopwick."*"Passed"* ]] || { fail_log "hook did not pass"; return 1; }
 
   # A commit that adds an unused function is refused with the finding.
   printf 'def unused_helper():\n    pass\n' >"$repo/pkg/b.py"
   git -C "$repo" add pkg/b.py
   out=$(cd "$repo" && git commit -m "add b" 2>&1); status=$?
   echo "$out" >"$log"
-  [ "$status" -ne 0 ] || { fail "the commit went through"; return 1; }
-  [[ "$out" == *"lopwick."*"Failed"* ]] || { fail "hook did not report a failure"; return 1; }
-  [[ "$out" == *"- exit code: 1"* ]] || { fail "hook exit code is not 1"; return 1; }
-  [[ "$out" == *"${finding//a.py/b.py}"* ]] || { fail "hook output lacks the finding"; return 1; }
+  [ "$status" -ne 0 ] || { fail_log "the commit went through"; return 1; }
+  [[ "$out" == *"lopwick."*"Failed"* ]] || { fail_log "hook did not report a failure"; return 1; }
+  [[ "$out" == *"- exit code: 1"* ]] || { fail_log "hook exit code is not 1"; return 1; }
+  [[ "$out" == *"${finding//a.py/b.py}"* ]] || { fail_log "hook output lacks the finding"; return 1; }
   same "commits after the refused one" 1 "$(git -C "$repo" rev-list --count HEAD)" || return 1
 }
 
