@@ -5,7 +5,8 @@
 #               into a fresh virtual environment and runs the installed `lopwick`.
 #   pre-commit  Debian's pre-commit installs the hook of .pre-commit-hooks.yaml from a local
 #               clone (building the wheel in its own environment) and runs it as a git hook.
-# Usage: tests/packaging/packaging_test.sh [wheel|pre-commit]...   (default: both)
+#   sdist       the source distribution carries what CMake needs to configure the build.
+# Usage: tests/packaging/packaging_test.sh [wheel|sdist|pre-commit]...   (default: all)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 python=/usr/bin/python3  # Debian's, which carries the setuptools and wheel the build uses
@@ -91,6 +92,19 @@ test_wheel() {
   same "lopwick --all status" 1 "$status" || return 1
 }
 
+# A source distribution holds everything CMake needs to configure the executable's build.
+test_sdist() {
+  clone_source || return 1
+  (cd "$tmp/src" && "$python" setup.py --quiet sdist --dist-dir "$tmp/sdist") >"$log" 2>&1 ||
+    { fail_log "setup.py sdist"; return 1; }
+  same "sdist file" "lopwick-$version.tar.gz" "$(cd "$tmp/sdist" && ls)" || return 1
+  tar -xzf "$tmp/sdist/lopwick-$version.tar.gz" -C "$tmp/sdist" || { fail "unpacking the sdist"; return 1; }
+  cmake -S "$tmp/sdist/lopwick-$version" -B "$tmp/sdist/build" -DCMAKE_BUILD_TYPE=Release \
+    -DLOPWICK_TESTS=OFF -DLOPWICK_STANDALONE=ON \
+    -DLOPWICK_TREE_SITTER_DIR="$here/third_party/node_modules" >"$log" 2>&1 ||
+    { fail_log "cmake cannot configure the unpacked sdist"; return 1; }
+}
+
 test_pre_commit() {
   clone_source || return 1
   command -v pre-commit >/dev/null || { fail "pre-commit is not installed (scripts/setup installs it)"; return 1; }
@@ -126,11 +140,12 @@ test_pre_commit() {
   same "commits after the refused one" 1 "$(git -C "$repo" rev-list --count HEAD)" || return 1
 }
 
-cases=("$@"); [ ${#cases[@]} -gt 0 ] || cases=(wheel pre-commit)
+cases=("$@"); [ ${#cases[@]} -gt 0 ] || cases=(wheel sdist pre-commit)
 passed=0
 for current in "${cases[@]}"; do
   case "$current" in
     wheel) test_wheel ;;
+    sdist) test_sdist ;;
     pre-commit) test_pre_commit ;;
     *) echo "unknown case $current" >&2; exit 2 ;;
   esac && { echo "ok: packaging $current"; passed=$((passed + 1)); }
