@@ -3,9 +3,9 @@
 # Python package index):
 #   wheel       builds the platform wheel with Debian's setuptools and wheel, installs it
 #               into a fresh virtual environment and runs the installed `lopwick`.
+#   sdist       the source distribution carries what CMake needs to configure the build.
 #   pre-commit  Debian's pre-commit installs the hook of .pre-commit-hooks.yaml from a local
 #               clone (building the wheel in its own environment) and runs it as a git hook.
-#   sdist       the source distribution carries what CMake needs to configure the build.
 # Usage: tests/packaging/packaging_test.sh [wheel|sdist|pre-commit]...   (default: all)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -112,7 +112,7 @@ test_pre_commit() {
   rev=$(git -C "$tmp/src" rev-parse HEAD)
   # A fresh hook cache: pre-commit clones the source and pip-installs it, building the
   # wheel with the environment's own setuptools and wheel since there is no index.
-  export PRE_COMMIT_HOME="$tmp/pre-commit-cache" PIP_NO_BUILD_ISOLATION=0
+  local -x PRE_COMMIT_HOME="$tmp/pre-commit-cache" PIP_NO_BUILD_ISOLATION=0
 
   mkdir -p "$repo/pkg"
   printf 'def used():\n    pass\n\n\nused()\n' >"$repo/pkg/a.py"
