@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <toml++/toml.h>
 
+#include "base/toml_guard.h"
+
 namespace lw {
 namespace {
 
@@ -37,6 +39,7 @@ std::vector<std::string> collect(const toml::table& doc) {
 }  // namespace
 
 Result<std::vector<std::string>> parse_entry_points(std::string_view toml_text) {
+  if (auto st = check_toml_nesting(toml_text); !st) return st.take_error();
   try {
     toml::table doc = toml::parse(toml_text);
     return collect(doc);

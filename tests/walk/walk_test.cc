@@ -286,16 +286,20 @@ TEST_F(WalkTest, InvalidPyprojectWarnsAndStillCounts) {
   repo.write("sub/pyproject.toml", "[project\nbroken_toml_word = 1\n");
   repo.write("bad/pyproject.toml", "[project.scripts]\nx = \"caf\xE9\"\n");
   repo.write("pyproject.toml", "[project.scripts]\nok = \"pkg:main\"\n");
+  std::string deep = "[a";
+  for (int i = 0; i < 100000; ++i) deep += ".a";
+  repo.write("tz/pyproject.toml", deep + "]\n");  // would exhaust the parser's stack
   WalkOutput w = walk();
-  ASSERT_EQ(w.warnings.size(), 2u);
+  ASSERT_EQ(w.warnings.size(), 3u);
   // Walk order: a directory's files, then its subdirectories by name.
   EXPECT_EQ("lopwick: skipped entry points: " + w.warnings[0].chain(),
             "lopwick: skipped entry points: invalid bad/pyproject.toml: invalid UTF-8");
   std::string second = w.warnings[1].chain();
   EXPECT_EQ(second.rfind("invalid sub/pyproject.toml: ", 0), 0u) << second;
   EXPECT_GT(second.size(), std::string("invalid sub/pyproject.toml: ").size());
+  EXPECT_EQ(w.warnings[2].chain(), "invalid tz/pyproject.toml: keys nested more than 1000 levels deep");
   EXPECT_EQ(w.facts.entry_points, (Paths{"pkg:main"}));
-  EXPECT_EQ(w.facts.project_dirs, (Paths{"", "bad/", "sub/"}));
+  EXPECT_EQ(w.facts.project_dirs, (Paths{"", "bad/", "sub/", "tz/"}));
   EXPECT_TRUE(has_word(w, "broken_toml_word"));
 }
 
