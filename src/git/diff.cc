@@ -1,6 +1,7 @@
 #include "git/diff.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/file_text.h"
 #include "base/text.h"
@@ -124,6 +125,31 @@ std::string failure_reason(const ProcessResult& run) {
   return run.exited ? "exit status " + std::to_string(run.status) : "killed by signal " + std::to_string(run.status);
 }
 
+// Settings that would change the shape of the diff the parser relies on: no or other file
+// name prefixes (every path would be absent, and the run would silently find no change) or
+// context lines fused into hunks (the rebuilt base would lose them). They are pinned through
+// git's environment configuration, which outranks every config file, after any entries the
+// user already passes that way.
+std::vector<std::string> pinned_diff_settings() {
+  static constexpr std::pair<const char*, const char*> kPinned[] = {
+      {"diff.noprefix", "false"}, {"diff.mnemonicPrefix", "false"}, {"diff.srcPrefix", "a/"},
+      {"diff.dstPrefix", "b/"},   {"diff.interHunkContext", "0"},
+  };
+  size_t first = 0;
+  if (const char* count = std::getenv("GIT_CONFIG_COUNT")) {
+    if (auto n = parse_number(count)) first = *n;
+  }
+  std::vector<std::string> env;
+  size_t k = first;
+  for (const auto& [key, value] : kPinned) {
+    env.push_back("GIT_CONFIG_KEY_" + std::to_string(k) + "=" + key);
+    env.push_back("GIT_CONFIG_VALUE_" + std::to_string(k) + "=" + value);
+    ++k;
+  }
+  env.push_back("GIT_CONFIG_COUNT=" + std::to_string(k));
+  return env;
+}
+
 }  // namespace
 
 std::vector<FileDiff> parse_diff(std::string_view diff) {
@@ -203,7 +229,7 @@ Result<BaseTexts> read_base_texts(const std::string& root, const std::string& re
   if (starts_with(ref, "-")) return Error("invalid ref " + ref, "a ref cannot begin with '-'");
   auto run = run_process({"git", "diff", "--unified=0", "--no-color", "--no-ext-diff", "--no-renames",
                           "--no-textconv", "--relative", ref, "--"},
-                         root);
+                         root, pinned_diff_settings());
   if (!run) return run.error().wrap("failed to run git");
   if (!run->exited || run->status != 0) return Error("git diff " + ref + " failed: " + failure_reason(*run));
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "base/file_text.h"
 
@@ -58,9 +59,27 @@ void drain(int out_fd, int err_fd, ProcessResult& result) {
   }
 }
 
+// The inherited environment with `extra` replacing variables of the same names.
+std::vector<char*> child_environment(const std::vector<std::string>& extra) {
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    std::string_view var = *e;
+    bool replaced = false;
+    for (const auto& x : extra) {
+      size_t eq = x.find('=');
+      if (var.size() > eq && var.substr(0, eq + 1) == std::string_view(x).substr(0, eq + 1)) replaced = true;
+    }
+    if (!replaced) envp.push_back(*e);
+  }
+  for (const auto& x : extra) envp.push_back(const_cast<char*>(x.c_str()));
+  envp.push_back(nullptr);
+  return envp;
+}
+
 }  // namespace
 
-Result<ProcessResult> run_process(const std::vector<std::string>& argv, const std::string& cwd) {
+Result<ProcessResult> run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                                  const std::vector<std::string>& env) {
   if (argv.empty()) return Error(os_error_text(EINVAL));
   Pipe out, err;
   // Close-on-exec, so children started at the same time by other threads do not inherit them;
@@ -77,7 +96,8 @@ Result<ProcessResult> run_process(const std::vector<std::string>& argv, const st
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &sa.actions, nullptr, args.data(), environ);
+  std::vector<char*> envp = child_environment(env);
+  int rc = posix_spawnp(&pid, argv[0].c_str(), &sa.actions, nullptr, args.data(), envp.data());
   if (rc != 0) return Error(os_error_text(rc));
   out.close_end(1);
   err.close_end(1);

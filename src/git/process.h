@@ -16,9 +16,10 @@ struct ProcessResult {
 };
 
 // Runs `argv[0]` (searched on PATH) with `argv` in `cwd`, no shell, standard input from
-// /dev/null, the inherited environment, and both outputs read in full as they come, so a
-// child writing much to either never blocks. Fails with the operating system's error when
-// the program cannot be started.
-Result<ProcessResult> run_process(const std::vector<std::string>& argv, const std::string& cwd);
+// /dev/null, the inherited environment with `env` ("NAME=value") set on top, and both
+// outputs read in full as they come, so a child writing much to either never blocks. Fails
+// with the operating system's error when the program cannot be started.
+Result<ProcessResult> run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                                  const std::vector<std::string>& env = {});
 
 }  // namespace lw

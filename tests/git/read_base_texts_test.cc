@@ -111,6 +111,26 @@ TEST_F(BaseTextsTest, DiffDriversAreNotApplied) {
   EXPECT_EQ(read(), (BaseTexts{{"lib.py", "import os\n"}}));
 }
 
+// Settings of the user or the repository that change prefixes or fuse hunks with context
+// would silently lose every change or garble base texts.
+TEST_F(BaseTextsTest, DiffShapeSettingsAreOverridden) {
+  repo.write("lib.py", "a\nb\nc\nd\ne\n");
+  repo.write("t\xC3\xA9st.py", "x\n");
+  repo.init_git_and_commit();
+  repo.git({"config", "diff.noprefix", "true"});
+  repo.git({"config", "diff.interHunkContext", "5"});
+  repo.write("lib.py", "A\nb\nc\nd\nE\n");
+  repo.write("t\xC3\xA9st.py", "y\n");
+  BaseTexts expected{{"lib.py", "a\nb\nc\nd\ne\n"}, {"t\xC3\xA9st.py", "x\n"}};
+  EXPECT_EQ(read(), expected);
+  repo.git({"config", "--unset", "diff.noprefix"});
+  repo.git({"config", "diff.mnemonicPrefix", "true"});
+  EXPECT_EQ(read(), expected);
+  // Settings the user passes through the environment are kept (here: names left unquoted).
+  test::ScopedEnv user({{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}});
+  EXPECT_EQ(read(), expected);
+}
+
 TEST_F(BaseTextsTest, LargeDiffsDoNotDeadlock) {
   std::string before, after;
   for (int i = 0; i < 200000; ++i) {
