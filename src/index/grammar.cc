@@ -7,22 +7,29 @@ extern "C" const TSLanguage* tree_sitter_python(void);
 namespace lw {
 namespace {
 
-TSSymbol named(const TSLanguage* lang, const char* name) {
-  return ts_language_symbol_for_name(lang, name, static_cast<uint32_t>(std::strlen(name)), true);
-}
-
-TSSymbol anonymous(const TSLanguage* lang, const char* name) {
-  return ts_language_symbol_for_name(lang, name, static_cast<uint32_t>(std::strlen(name)), false);
-}
-
-TSFieldId field(const TSLanguage* lang, const char* name) {
-  return ts_language_field_id_for_name(lang, name, static_cast<uint32_t>(std::strlen(name)));
+// Id 0 is the end symbol and "no field": a name that maps to it is missing.
+template <class Id>
+Id checked(Id id, const char* name, std::vector<std::string>& missing) {
+  if (id == 0) missing.emplace_back(name);
+  return id;
 }
 
 Grammar build() {
   Grammar g;
   const TSLanguage* l = python_language();
   g.language = l;
+  auto named = [&](const TSLanguage* lang, const char* name) {
+    auto len = static_cast<uint32_t>(std::strlen(name));
+    return checked(ts_language_symbol_for_name(lang, name, len, true), name, g.missing);
+  };
+  auto anonymous = [&](const TSLanguage* lang, const char* name) {
+    auto len = static_cast<uint32_t>(std::strlen(name));
+    return checked(ts_language_symbol_for_name(lang, name, len, false), name, g.missing);
+  };
+  auto field = [&](const TSLanguage* lang, const char* name) {
+    auto len = static_cast<uint32_t>(std::strlen(name));
+    return checked(ts_language_field_id_for_name(lang, name, len), name, g.missing);
+  };
   g.aliased_import = named(l, "aliased_import");
   g.argument_list = named(l, "argument_list");
   g.assignment = named(l, "assignment");

@@ -1,6 +1,9 @@
 // The Python grammar's node kinds and field names, looked up once by id.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <tree_sitter/api.h>
 
 namespace lw {
@@ -30,6 +33,9 @@ struct Grammar {
   TSFieldId f_alias, f_argument, f_arguments, f_attribute, f_body, f_condition, f_definition, f_function, f_key,
       f_left, f_module_name, f_name, f_object, f_operator, f_parameters, f_return_type, f_right, f_superclasses,
       f_type, f_value;
+
+  // Names the language does not know (a mistake in this table); empty for the pinned grammar.
+  std::vector<std::string> missing;
 
   // Built on first use; read-only afterwards, so every worker may share it.
   static const Grammar& get();
