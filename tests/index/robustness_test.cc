@@ -129,8 +129,10 @@ TEST(Robustness, NulBytesAndInvalidUtf8) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->error.chain(), "mod.py: syntax error");
   std::string in_string = std::string("x = '", 5) + std::string(1, '\0') + "'\n";
-  FileOutcome out = index_snippet(in_string);
-  EXPECT_FALSE(std::holds_alternative<Generated>(out));
+  FileOutcome in_string_out = index_snippet(in_string);
+  auto* in_string_error = std::get_if<IndexFailure>(&in_string_out);
+  ASSERT_NE(in_string_error, nullptr);
+  EXPECT_EQ(in_string_error->error.chain(), "mod.py: syntax error");
   for (std::string bad : {"\xc3\x28", "\xed\xa0\x80", "\xf8\x88\x80\x80\x80", "x = '\xe9t\xe9'\n"}) {
     FileOutcome o = index_snippet(bad);
     auto* fail = std::get_if<IndexFailure>(&o);
