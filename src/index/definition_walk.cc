@@ -7,6 +7,8 @@
 #include "base/text.h"
 #include "calls/call_site.h"
 #include "calls/value.h"
+#include "index/definitions.h"
+#include "index/imports.h"
 #include "index/markers.h"
 
 namespace lw {
@@ -77,31 +79,6 @@ struct Frame {
   bool started;
 };
 
-// `a.b` for a dotted_name node (components joined, whatever the spacing), else the text.
-std::string dotted_text(const Syntax& s, TSNode n) {
-  if (!s.is(n, s.g.dotted_name)) return std::string(s.text_of(n));
-  std::string out;
-  Children it(s, n);
-  TSNode c;
-  while (it.next_named(c)) {
-    if (!s.is(c, s.g.identifier)) continue;
-    if (!out.empty()) out += '.';
-    out += s.text_of(c);
-  }
-  return out;
-}
-
-// Named children that are not comments, counted up to `limit`.
-uint32_t count_named(const Syntax& s, TSNode n, uint32_t limit = 3) {
-  uint32_t count = 0;
-  Children it(s, n);
-  TSNode c;
-  while (count < limit && it.next_named(c)) {
-    if (!s.is(c, s.g.comment)) ++count;
-  }
-  return count;
-}
-
 class Walk {
  public:
   Walk(const Syntax& s, const WalkInput& in, FileIndex& out) : s_(s), g_(s.g), in_(in), out_(out) {}
@@ -121,16 +98,11 @@ class Walk {
   Entered on_assignment(TSNode n, uint32_t state);
   Entered on_if(TSNode n, uint32_t state);
   void on_import(TSNode n, uint32_t state);
-  void on_import_from(TSNode n, uint32_t state);
-  void on_future_import(TSNode n, uint32_t state);
   Entered on_class(TSNode n, uint32_t state, TSNode parent);
   Entered on_function(TSNode n, uint32_t state, TSNode parent);
 
-  void bind_import(std::string name, Binding b, uint32_t state);
   void bind_target(TSNode identifier, bool constant, uint32_t state);
   void collect_all(TSNode n);
-  std::vector<Param> parameters(TSNode params, bool& any_param);
-  void body_shape(TSNode body, FunctionDef& fd, State& body_state);
   std::string qualified(const State& st, std::string_view name) const;
   uint32_t push_state(const State& st);
   ScopeId new_scope(Scope scope);
@@ -293,16 +265,9 @@ Entered Walk::enter_walk(TSNode n, uint32_t state, TSNode parent) {
     // not a module-level name.
     return {states_[state].module_level ? Rule::ComprehensionLeft : Rule::ForLeft, state, 0};
   }
-  if (k == g.import_statement) {
+  if (k == g.import_statement || k == g.import_from_statement || k == g.future_import_statement) {
+    // Imported names are bindings: nothing inside an import is walked.
     on_import(n, state);
-    return {};
-  }
-  if (k == g.import_from_statement) {
-    on_import_from(n, state);
-    return {};
-  }
-  if (k == g.future_import_statement) {
-    on_future_import(n, state);
     return {};
   }
   if (k == g.class_definition) return on_class(n, state, parent);
@@ -368,114 +333,14 @@ Entered Walk::on_if(TSNode n, uint32_t state) {
   return {Rule::All, push_state(guarded), 0};
 }
 
-void Walk::bind_import(std::string name, Binding b, uint32_t state) {
-  ScopeId scope = states_[state].scope;
-  if (scope == 0) {
-    out_.imports.insert_or_assign(std::move(name), std::move(b));
-  } else {
-    out_.scopes[scope].bindings.insert_or_assign(std::move(name), std::move(b));
-  }
-}
-
 void Walk::on_import(TSNode n, uint32_t state) {
-  Children it(s_, n);
-  TSNode c;
-  while (it.next_named(c)) {
-    if (it.field() != g_.f_name) continue;
-    if (s_.is(c, g_.aliased_import)) {
-      TSNode alias = s_.field(c, g_.f_alias);
-      if (ts_node_is_null(alias)) continue;
-      bind_import(std::string(s_.text_of(alias)), binding::Module{dotted_text(s_, s_.field(c, g_.f_name))}, state);
-    } else {
-      // `import a.b.c` binds `a`, the package it imports first.
-      TSNode first = s_.is(c, g_.dotted_name) ? first_named_child(s_, c) : c;
-      if (ts_node_is_null(first)) continue;
-      std::string name(s_.text_of(first));
-      bind_import(name, binding::Module{name}, state);
-    }
-  }
-}
-
-void Walk::on_import_from(TSNode n, uint32_t state) {
-  TSNode module = s_.field(n, g_.f_module_name);
-  std::optional<std::string> absolute;
-  if (s_.is(module, g_.relative_import)) {
-    size_t dots = 0;
-    std::string suffix;
-    Children it(s_, module);
-    TSNode c;
-    while (it.next_named(c)) {
-      if (s_.is(c, g_.import_prefix)) {
-        std::string_view prefix = s_.text_of(c);
-        dots += static_cast<size_t>(std::count(prefix.begin(), prefix.end(), '.'));
-      } else if (s_.is(c, g_.dotted_name)) {
-        suffix = dotted_text(s_, c);
-      }
-    }
-    if (in_.package) {
-      std::string base = *in_.package;
-      bool ok = true;
-      for (size_t i = 1; i < dots && ok; ++i) {
-        size_t dot = base.rfind('.');
-        if (dot == std::string::npos) {
-          ok = false;
-        } else {
-          base.resize(dot);
-        }
-      }
-      if (ok) absolute = base.empty() ? suffix : suffix.empty() ? base : base + "." + suffix;
-    }
-  } else if (!ts_node_is_null(module)) {
-    absolute = dotted_text(s_, module);
-  }
-
-  {
-    Children it(s_, n);
-    TSNode c;
-    while (it.next_named(c)) {
-      if (s_.is(c, g_.wildcard_import)) {
-        out_.has_star_import = true;
-        return;
-      }
-    }
-  }
-  Children it(s_, n);
-  TSNode c;
-  while (it.next_named(c)) {
-    if (it.field() != g_.f_name) continue;
-    std::string bound, imported;
-    if (s_.is(c, g_.aliased_import)) {
-      TSNode alias = s_.field(c, g_.f_alias);
-      if (ts_node_is_null(alias)) continue;
-      bound = s_.text_of(alias);
-      imported = dotted_text(s_, s_.field(c, g_.f_name));
-    } else {
-      bound = imported = dotted_text(s_, c);
-    }
-    if (absolute) {
-      bind_import(std::move(bound), binding::Imported{*absolute, std::move(imported)}, state);
-    } else {
-      bind_import(std::move(bound), binding::Unresolved{}, state);
-    }
-  }
-}
-
-// `from __future__ import x` is an import like any other: `x` is bound, not used.
-void Walk::on_future_import(TSNode n, uint32_t state) {
-  Children it(s_, n);
-  TSNode c;
-  while (it.next_named(c)) {
-    if (it.field() != g_.f_name) continue;
-    std::string bound, imported;
-    if (s_.is(c, g_.aliased_import)) {
-      TSNode alias = s_.field(c, g_.f_alias);
-      if (ts_node_is_null(alias)) continue;
-      bound = s_.text_of(alias);
-      imported = dotted_text(s_, s_.field(c, g_.f_name));
-    } else {
-      bound = imported = dotted_text(s_, c);
-    }
-    bind_import(std::move(bound), binding::Imported{"__future__", std::move(imported)}, state);
+  ImportStatement imported = read_import(s_, n, in_.package);
+  if (imported.star) out_.has_star_import = true;
+  ScopeId scope = states_[state].scope;
+  for (auto& b : imported.bindings) {
+    // Module-level imports are kept apart from the bindings of bodies.
+    auto& map = scope == 0 ? out_.imports : out_.scopes[scope].bindings;
+    map.insert_or_assign(std::move(b.name), std::move(b.binding));
   }
 }
 
@@ -531,53 +396,7 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   cd.name = s_.text_of(name);
   cd.qualified_name = qualified(st, cd.name);
 
-  TSNode supers = s_.field(n, g_.f_superclasses);
-  if (!ts_node_is_null(supers)) {
-    Children it(s_, supers);
-    TSNode c;
-    while (it.next_named(c)) {
-      if (s_.is(c, g_.comment)) continue;
-      if (s_.is(c, g_.keyword_argument)) {
-        if (s_.text_of(s_.field(c, g_.f_name)) == "metaclass") cd.metaclass = dotted_name(s_, s_.field(c, g_.f_value));
-        continue;
-      }
-      cd.bases.push_back(dotted_name(s_, c).value_or(DottedName{}));
-    }
-  }
-
-  TSNode body = s_.field(n, g_.f_body);
-  if (!ts_node_is_null(body)) {
-    Children it(s_, body);
-    TSNode c;
-    while (it.next_named(c)) {
-      if (s_.is(c, g_.function_definition)) {
-        TSNode fname = s_.field(c, g_.f_name);
-        if (!ts_node_is_null(fname)) cd.method_names.emplace_back(s_.text_of(fname));
-        continue;
-      }
-      if (!s_.is(c, g_.decorated_definition)) continue;
-      TSNode def = s_.field(c, g_.f_definition);
-      TSNode fname = s_.is(def, g_.function_definition) ? s_.field(def, g_.f_name) : TSNode{};
-      if (ts_node_is_null(fname)) continue;
-      cd.method_names.emplace_back(s_.text_of(fname));
-      Children decorators(s_, c);
-      TSNode d;
-      while (decorators.next_named(d)) {
-        if (!s_.is(d, g_.decorator)) continue;
-        TSNode expr = first_named_child(s_, d);
-        if (s_.is(expr, g_.call)) expr = s_.field(expr, g_.f_function);
-        auto dn = dotted_name(s_, expr);
-        if (dn && starts_with(dn->back(), "abstract")) {
-          cd.abstract_method_names.emplace_back(s_.text_of(fname));
-          break;
-        }
-      }
-    }
-  }
-  for (auto* names : {&cd.method_names, &cd.abstract_method_names}) {
-    std::sort(names->begin(), names->end());
-    names->erase(std::unique(names->begin(), names->end()), names->end());
-  }
+  read_class_header(s_, n, cd);
   cd.line = line_of(n);
   cd.keep = keep_mark(s_, n, s_.is(parent, g_.decorated_definition) ? parent : TSNode{});
   cd.top_level = st.module_level;
@@ -590,7 +409,7 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   } else {
     out_.scopes[st.scope].bindings.insert_or_assign(class_name, binding::Local{});
   }
-  if (ts_node_is_null(body)) return {};
+  if (ts_node_is_null(s_.field(n, g_.f_body))) return {};
 
   Scope scope;
   scope.kind = ScopeKind::Class;
@@ -605,77 +424,6 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   return {Rule::ClassBody, state, push_state(inner)};
 }
 
-std::vector<Param> Walk::parameters(TSNode params, bool& any_param) {
-  std::vector<Param> out;
-  any_param = false;
-  if (ts_node_is_null(params)) return out;
-  bool keyword_only = false;
-  auto name_after_stars = [&](TSNode splat) { return std::string(s_.text_of(first_named_child(s_, splat))); };
-  Children it(s_, params);
-  TSNode c;
-  while (it.next_named(c)) {
-    TSNode type = s_.field(c, g_.f_type);
-    if (!ts_node_is_null(type)) {
-      std::string_view t = s_.text_of(type);
-      if (t == "Any" || ends_with(t, ".Any")) any_param = true;
-    }
-    TSNode p = s_.is(c, g_.typed_parameter) ? first_named_child(s_, c) : c;
-    TSSymbol k = ts_node_is_null(p) ? 0 : ts_node_symbol(p);
-    ParamKind plain = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
-    if (k == g_.identifier) {
-      out.push_back(Param{std::nullopt, std::string(s_.text_of(p)), plain});
-    } else if (k == g_.default_parameter || k == g_.typed_default_parameter) {
-      TSNode value = s_.field(p, g_.f_value);
-      std::optional<ExprValue> def;
-      if (!ts_node_is_null(value)) def = classify_value(s_, value, text_limit());
-      out.push_back(Param{std::move(def), std::string(s_.text_of(s_.field(p, g_.f_name))), plain});
-    } else if (k == g_.list_splat_pattern) {
-      out.push_back(Param{std::nullopt, name_after_stars(p), ParamKind::VarPositional});
-      keyword_only = true;
-    } else if (k == g_.dictionary_splat_pattern) {
-      out.push_back(Param{std::nullopt, name_after_stars(p), ParamKind::VarKeyword});
-    } else if (k == g_.keyword_separator) {
-      keyword_only = true;
-    } else if (k == g_.positional_separator) {
-      for (auto& param : out) param.kind = ParamKind::PositionalOnly;
-    }
-  }
-  return out;
-}
-
-void Walk::body_shape(TSNode body, FunctionDef& fd, State& body_state) {
-  TSNode stmts[3];
-  uint32_t count = 0;
-  {
-    Children it(s_, body);
-    TSNode c;
-    while (count < 3 && it.next_named(c)) {
-      if (!s_.is(c, g_.comment)) stmts[count++] = c;
-    }
-  }
-  uint32_t first = 0;
-  if (count >= 1 && s_.is(stmts[0], g_.expression_statement) && count_named(s_, stmts[0]) == 1 &&
-      s_.is(first_named_child(s_, stmts[0]), g_.string)) {
-    first = 1;  // a docstring
-  }
-  if (count - first != 1) return;
-  TSNode stmt = stmts[first];
-  uint32_t named = count_named(s_, stmt);
-  TSNode only = named == 1 ? first_named_child(s_, stmt) : TSNode{};
-  bool is_return = s_.is(stmt, g_.return_statement);
-  bool is_expr = s_.is(stmt, g_.expression_statement);
-  uint32_t rows = ts_node_end_point(stmt).row - ts_node_start_point(stmt).row + 1;
-  fd.one_liner = rows <= 2 && (is_return || is_expr || s_.is(stmt, g_.raise_statement)) &&
-                 !(named == 1 && s_.is(only, g_.ellipsis));
-  if (!(is_return || is_expr) || named != 1) return;
-  TSNode call = only;
-  if (s_.is(call, g_.await_) && count_named(s_, call) == 1) call = first_named_child(s_, call);
-  if (!s_.is(call, g_.call)) return;
-  body_state.body_call_set = true;
-  body_state.body_call_start = ts_node_start_byte(call);
-  body_state.body_call_end = ts_node_end_byte(call);
-}
-
 Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   TSNode name = s_.field(n, g_.f_name);
   if (ts_node_is_null(name)) return {};
@@ -685,41 +433,19 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   fd.qualified_name = qualified(st, fd.name);
 
   TSNode decorated = s_.is(parent, g_.decorated_definition) ? parent : TSNode{};
-  bool class_method = false, static_method = false;
-  if (!ts_node_is_null(decorated)) {
-    Children it(s_, decorated);
-    TSNode d;
-    while (it.next_named(d)) {
-      if (!s_.is(d, g_.decorator)) continue;
-      TSNode expr = first_named_child(s_, d);
-      if (s_.is(expr, g_.call)) expr = s_.field(expr, g_.f_function);
-      auto dn = dotted_name(s_, expr);
-      if (!dn) {
-        fd.decorators.emplace_back();
-        continue;
-      }
-      const std::string& last = dn->back();
-      if (last == "classmethod") {
-        class_method = true;
-      } else if (last == "staticmethod") {
-        static_method = true;
-      } else if (starts_with(last, "abstract")) {
-        fd.abstract = true;
-      } else {
-        fd.decorators.push_back(join_dotted(*dn));
-      }
-    }
-  }
+  Decorators decorators = read_decorators(s_, decorated);
+  fd.decorators = std::move(decorators.listed);
+  fd.abstract = decorators.abstract;
 
   const Scope& current = out_.scopes[st.scope];
   bool method = current.kind == ScopeKind::Class;
   if (method) {
     fd.class_id = current.class_id;
-    fd.method_kind = static_method  ? MethodKind::StaticMethod
-                     : class_method ? MethodKind::ClassMethod
-                                    : MethodKind::Instance;
+    fd.method_kind = decorators.static_method  ? MethodKind::StaticMethod
+                     : decorators.class_method ? MethodKind::ClassMethod
+                                               : MethodKind::Instance;
   }
-  fd.params = parameters(s_.field(n, g_.f_parameters), fd.any_param);
+  fd.params = read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param);
   TSNode returns = s_.field(n, g_.f_return_type);
   fd.returns_bool = !ts_node_is_null(returns) && s_.text_of(returns) == "bool";
 
@@ -728,7 +454,16 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   inner.main_guard = st.main_guard;
   inner.owner = State::Owner::Function;
   TSNode body = s_.field(n, g_.f_body);
-  if (!ts_node_is_null(body)) body_shape(body, fd, inner);
+  if (!ts_node_is_null(body)) {
+    BodyShape shape = read_body_shape(s_, body);
+    fd.one_liner = shape.one_liner;
+    if (!ts_node_is_null(shape.single_call)) {
+      // Recorded when the walk meets the call, which then fills body_call.
+      inner.body_call_set = true;
+      inner.body_call_start = ts_node_start_byte(shape.single_call);
+      inner.body_call_end = ts_node_end_byte(shape.single_call);
+    }
+  }
 
   fd.is_async = s_.text_of(ts_node_child(n, 0)) == "async";
   fd.line = line_of(n);
