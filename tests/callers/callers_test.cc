@@ -117,7 +117,7 @@ TEST(Callers, ClassifiesCallsByCalleeForm) {
                      {5, "ignored"},
                      {6, "ignored"},
                      {7, "ignored"},
-                     {8, "ignored"},
+                     {8, "by-name deeper"},  // not a member: could be anything
                      {9, "resolved shapes.py:Klass.create bound"},
                  });
   EXPECT_EQ(describe(repo.index, callers.lookup_method(repo.class_id("shapes.py", "Klass"), "value", 0)),
@@ -194,19 +194,23 @@ TEST(Callers, BaseOrderDecidesMethodLookup) {
                      {9, "by-name run"},  // the outside Mixin comes first
                      {13, "resolved jobs.py:Base.run bound"},
                      {15, "by-name halt"},
-                     {19, "resolved jobs.py:Base.run bound"},
-                     {21, "by-name missing"},
-                     {25, "by-name run"},
-                     {29, "resolved jobs.py:Child.run bound"},
                      {30, "by-name __init__"},
                      {31, "ignored"},
                  });
+  // super() itself is a call of an unknown name.
+  auto with_super = [](const char* target) { return std::multiset<std::string>{"ignored", target}; };
+  EXPECT_EQ(targets_on_line(repo, callers, "jobs.py", 19), with_super("resolved jobs.py:Base.run bound"));
+  EXPECT_EQ(targets_on_line(repo, callers, "jobs.py", 21), with_super("by-name missing"));
+  EXPECT_EQ(targets_on_line(repo, callers, "jobs.py", 25), with_super("by-name run"));
+  EXPECT_EQ(targets_on_line(repo, callers, "jobs.py", 29), with_super("resolved jobs.py:Child.run bound"));
   ClassId first = repo.class_id("jobs.py", "First");
   ClassId base = repo.class_id("jobs.py", "Base");
   EXPECT_EQ(callers.class_bases(first), (std::vector<BaseRef>{std::nullopt, base}));
   EXPECT_TRUE(callers.may_override(repo.function("jobs.py", "Child.run")));
   EXPECT_TRUE(callers.may_override(repo.function("jobs.py", "Outside.run")));
-  EXPECT_FALSE(callers.may_override(repo.function("jobs.py", "Last.go")));
+  EXPECT_TRUE(callers.may_override(repo.function("jobs.py", "Last.go")));  // Mixin might define it
+  EXPECT_FALSE(callers.may_override(repo.function("jobs.py", "Child.other")));
+  EXPECT_FALSE(callers.may_override(repo.function("jobs.py", "Grand.go")));
   EXPECT_FALSE(callers.may_override(repo.function("jobs.py", "Base.run")));
 }
 
