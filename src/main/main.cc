@@ -1,4 +1,110 @@
-// Entry point (placeholder until the command line lands).
-#include <cstdio>
+// Entry point: parse the command line, run, report, return the status.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "base/writer.h"
+#include "main/cli.h"
+#include "main/command_line.h"
+#include "main/guide.h"
+#include "main/pipeline.h"
+#include "main/render.h"
+#include "main/terminal_text.h"
+
+namespace lw {
+namespace {
+
+// A write to a pipe whose reader has gone must come back as EPIPE, to be reported like any
+// other write failure, instead of killing the process. A handler that does nothing (rather
+// than SIG_IGN) achieves that and, unlike SIG_IGN, is reset to the default in programs we
+// start, so git behaves as usual.
+void ignore_signal(int) {}
+
+void catch_sigpipe() {
+  struct sigaction action {};
+  action.sa_handler = ignore_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+// Started with a standard descriptor closed, the next file or pipe the run opens would take
+// its number: report lines could land in a repository file or a pipe to git. Park /dev/null
+// there instead. Standard output is opened read-only so that writing the report still fails
+// (and is reported) as it would on the closed descriptor.
+void occupy_closed_standard_descriptors() {
+  const int flags[3] = {O_RDONLY, O_RDONLY, O_WRONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int opened = open("/dev/null", flags[fd] | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+void report_error(const Error& error) {
+  // One line whatever the causes hold: control characters (a newline in a path, git's
+  // multi-line messages) are escaped.
+  write_fd(2, "lopwick: " + terminal_safe(error.chain()) + "\n");
+}
+
+// Both paths go through here: the guide, or the checks with the report. Returns the status.
+Result<int> run(const Cli& cli, Writer& out) {
+  if (cli.command) {
+    if (Status s = print_guide(cli.command->topic, out); !s) return s.take_error();
+    return 0;
+  }
+  Result<RepositoryRoot> root = find_repository_root();
+  if (!root) return root.take_error();
+  Result<std::vector<Finding>> findings = run_pipeline(cli, *root);
+  if (!findings) return findings.take_error();
+  if (findings->empty()) return 0;
+  Status written = cli.format == OutputFormat::Json ? render_json(*findings, out) : render_text(*findings, out);
+  if (!written) return written.take_error();
+  return 1;
+}
+
+int main_status(int argc, char** argv) {
+  catch_sigpipe();
+  occupy_closed_standard_descriptors();
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParsedCommandLine parsed = parse_command_line(args, program_name(argc > 0 ? argv[0] : nullptr));
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    write_fd(2, usage->text);
+    return 2;
+  }
+
+  Writer out(1, 8192);
+  int status = 0;
+  if (const auto* printout = std::get_if<Printout>(&parsed)) {
+    if (Status s = out.write(printout->text); !s) {
+      report_error(s.error());
+      return 2;
+    }
+  } else {
+    Result<int> result = run(std::get<Cli>(parsed), out);
+    if (!result) {
+      report_error(result.error());
+      (void)out.flush();  // what was buffered before the failure still goes out
+      return 2;
+    }
+    status = *result;
+  }
+  if (Status s = out.flush(); !s) {
+    report_error(s.error());
+    return 2;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace lw
+
+int main(int argc, char** argv) { return lw::main_status(argc, argv); }
