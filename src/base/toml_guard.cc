@@ -1,0 +1,100 @@
+#include "base/toml_guard.h"
+
+#include <vector>
+
+namespace lw {
+namespace {
+
+// Skips a string starting at `i` (a quote); `i` ends past its closing quote.
+void skip_string(std::string_view t, size_t& i) {
+  char q = t[i];
+  bool multi = t.substr(i, 3) == std::string(3, q);
+  i += multi ? 3 : 1;
+  while (i < t.size()) {
+    if (q == '"' && t[i] == '\\') {
+      i += 2;
+      continue;
+    }
+    if (!multi && t[i] == '\n') return;  // unterminated: the parser reports it
+    if (t[i] == q && (!multi || t.substr(i, 3) == std::string(3, q))) {
+      i += multi ? 3 : 1;
+      // A multi-line string may end with up to two more quotes of its own.
+      while (multi && i < t.size() && t[i] == q) ++i;
+      return;
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+Status check_toml_nesting(std::string_view t, size_t max_depth) {
+  size_t header = 0;         // dotted parts of the current [table] header
+  std::vector<size_t> open;  // depth at each open inline table or array
+  size_t key = 0;            // dotted parts of the key whose value is being read
+  size_t run = 0;            // dots met since the last separator
+  bool line_start = true;
+  auto base = [&] { return open.empty() ? header : open.back(); };
+  auto too_deep = [&] { return Status(Error("keys nested more than " + std::to_string(max_depth) + " levels deep")); };
+  for (size_t i = 0; i < t.size();) {
+    char c = t[i];
+    if (c == '"' || c == '\'') {
+      skip_string(t, i);
+      line_start = false;
+      continue;
+    }
+    if (c == '#') {
+      while (i < t.size() && t[i] != '\n') ++i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '\n') {
+      run = key = 0;
+      line_start = true;
+      ++i;
+      continue;
+    }
+    if (c == '[' && line_start && open.empty()) {
+      // A table header: its dotted parts set the depth of the keys below it.
+      size_t dots = 0;
+      ++i;
+      while (i < t.size() && t[i] != ']' && t[i] != '\n') {
+        if (t[i] == '"' || t[i] == '\'') {
+          skip_string(t, i);
+          continue;
+        }
+        if (t[i] == '.') ++dots;
+        ++i;
+      }
+      header = dots + 1;
+      if (header > max_depth) return too_deep();
+      while (i < t.size() && t[i] == ']') ++i;
+      line_start = false;
+      continue;
+    }
+    line_start = false;
+    if (c == '.') {
+      ++run;
+      if (base() + key + run + 1 > max_depth) return too_deep();
+    } else if (c == '=') {
+      key = run + 1;
+      run = 0;
+    } else if (c == '{' || c == '[') {
+      open.push_back(base() + key + 1);
+      if (open.back() + open.size() > max_depth) return too_deep();
+      key = run = 0;
+    } else if (c == '}' || c == ']') {
+      if (!open.empty()) open.pop_back();
+      key = run = 0;
+    } else if (c == ',') {
+      key = run = 0;
+    }
+    ++i;
+  }
+  return Ok{};
+}
+
+}  // namespace lw

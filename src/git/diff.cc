@@ -1,0 +1,254 @@
+#include "git/diff.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/file_text.h"
+#include "base/text.h"
+#include "git/process.h"
+
+namespace lw {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+
+// Git writes a name with quotes, backslashes, control or non-ASCII bytes as a C string:
+// "a/t\303\251st.py". The bytes between the quotes, escapes decoded; nullopt when unclosed.
+std::optional<std::string> c_unquote(std::string_view s) {
+  std::string raw;
+  for (size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') return raw;
+    if (c != '\\') {
+      raw += c;
+      continue;
+    }
+    if (++i == s.size()) return std::nullopt;
+    char e = s[i];
+    if (e >= '0' && e <= '7') {
+      int value = 0, digits = 0;
+      while (digits < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7') {
+        value = value * 8 + (s[i] - '0');
+        ++i;
+        ++digits;
+      }
+      --i;
+      raw += static_cast<char>(value & 0xFF);
+      continue;
+    }
+    switch (e) {
+      case 'a': raw += '\a'; break;
+      case 'b': raw += '\b'; break;
+      case 'f': raw += '\f'; break;
+      case 'n': raw += '\n'; break;
+      case 'r': raw += '\r'; break;
+      case 't': raw += '\t'; break;
+      case 'v': raw += '\v'; break;
+      default: raw += e; break;  // `\\`, `\"` and anything git might add
+    }
+  }
+  return std::nullopt;
+}
+
+// The path named by the rest of a "--- " or "+++ " line, without its "a/" or "b/" prefix;
+// absent for "/dev/null" and anything else without the prefix.
+std::optional<std::string> header_path(std::string_view rest, std::string_view prefix) {
+  if (!rest.empty() && rest[0] == '"') {
+    if (auto raw = c_unquote(rest)) {
+      std::string path = decode_lossy(*raw);
+      if (!starts_with(path, prefix)) return std::nullopt;
+      return path.substr(prefix.size());
+    }
+  }
+  // Git appends a tab to a name that contains a blank.
+  if (!rest.empty() && rest.back() == '\t') rest.remove_suffix(1);
+  if (rest.size() < prefix.size() || !starts_with(rest, prefix)) return std::nullopt;
+  rest.remove_prefix(prefix.size());
+  while (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
+  return std::string(rest);
+}
+
+std::optional<uint32_t> parse_number(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<uint32_t>(v);
+}
+
+struct Range {
+  uint32_t start, count;
+};
+
+// The first word of `rest` that begins with `sign`: "N" or "N,M" after the sign, M being 1
+// when absent.
+std::optional<Range> parse_range(std::string_view rest, char sign) {
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && is_blank(rest[i])) ++i;
+    size_t start = i;
+    while (i < rest.size() && !is_blank(rest[i])) ++i;
+    std::string_view word = rest.substr(start, i - start);
+    if (word.empty() || word[0] != sign) continue;
+    word.remove_prefix(1);
+    size_t comma = word.find(',');
+    auto n = parse_number(word.substr(0, comma));
+    auto m = comma == std::string_view::npos ? std::optional<uint32_t>(1) : parse_number(word.substr(comma + 1));
+    if (!n || !m) return std::nullopt;
+    return Range{*n, *m};
+  }
+  return std::nullopt;
+}
+
+std::string lower_ascii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return s;
+}
+
+// Why git failed, in one line: its standard error can be a warning plus a long usage text.
+std::string failure_reason(const ProcessResult& run) {
+  std::string err = decode_lossy(run.err);
+  if (lower_ascii(err).find("not a git repository") != std::string::npos) {
+    return "not a git repository (use --all to analyse without git)";
+  }
+  for (std::string_view line : split_lines(err)) {
+    std::string_view t = trim(line);
+    if (!t.empty()) return std::string(t);
+  }
+  return run.exited ? "exit status " + std::to_string(run.status) : "killed by signal " + std::to_string(run.status);
+}
+
+// Settings that would change the shape of the diff the parser relies on: no or other file
+// name prefixes (every path would be absent, and the run would silently find no change) or
+// context lines fused into hunks (the rebuilt base would lose them). They are pinned through
+// git's environment configuration, which outranks every config file, after any entries the
+// user already passes that way.
+std::vector<std::string> pinned_diff_settings() {
+  static constexpr std::pair<const char*, const char*> kPinned[] = {
+      {"diff.noprefix", "false"}, {"diff.mnemonicPrefix", "false"}, {"diff.srcPrefix", "a/"},
+      {"diff.dstPrefix", "b/"},   {"diff.interHunkContext", "0"},
+  };
+  size_t first = 0;
+  if (const char* count = std::getenv("GIT_CONFIG_COUNT")) {
+    if (auto n = parse_number(count)) first = *n;
+  }
+  std::vector<std::string> env;
+  size_t k = first;
+  for (const auto& [key, value] : kPinned) {
+    env.push_back("GIT_CONFIG_KEY_" + std::to_string(k) + "=" + key);
+    env.push_back("GIT_CONFIG_VALUE_" + std::to_string(k) + "=" + value);
+    ++k;
+  }
+  env.push_back("GIT_CONFIG_COUNT=" + std::to_string(k));
+  return env;
+}
+
+}  // namespace
+
+std::vector<FileDiff> parse_diff(std::string_view diff) {
+  std::vector<FileDiff> sections;
+  uint32_t old_left = 0, new_left = 0;
+  for (std::string_view line : split_lines(diff)) {
+    if (sections.empty()) {
+      if (starts_with(line, "diff --git ")) sections.emplace_back();
+      continue;
+    }
+    FileDiff& section = sections.back();
+    if (old_left > 0 && !section.hunks.empty()) {
+      if (line.empty()) continue;
+      if (line[0] == '-') {
+        --old_left;
+        section.hunks.back().removed_lines.emplace_back(line.substr(1));
+        continue;
+      }
+    }
+    if (new_left > 0) {
+      if (line.empty()) continue;
+      if (line[0] == '+') {
+        --new_left;
+        continue;
+      }
+    }
+    if (starts_with(line, "diff --git ")) {
+      sections.emplace_back();
+      // A new file ends whatever the last hunk still expected.
+      old_left = new_left = 0;
+    } else if (starts_with(line, "--- ")) {
+      section.old_path = header_path(line.substr(4), "a/");
+    } else if (starts_with(line, "+++ ")) {
+      section.new_path = header_path(line.substr(4), "b/");
+    } else if (starts_with(line, "@@ ")) {
+      auto old_range = parse_range(line.substr(3), '-');
+      auto new_range = parse_range(line.substr(3), '+');
+      if (old_range && new_range) {
+        section.hunks.push_back({new_range->start, new_range->count, {}});
+        old_left = old_range->count;
+        new_left = new_range->count;
+      }
+    }
+  }
+  return sections;
+}
+
+std::string rebuild_base_text(const FileDiff& section, std::string_view current) {
+  std::vector<std::string_view> lines = split_lines(current);
+  const int64_t count = static_cast<int64_t>(lines.size());
+  std::string out;
+  bool first = true;
+  auto emit = [&](std::string_view line) {
+    if (!first) out += '\n';
+    out += line;
+    first = false;
+  };
+  int64_t pos = 0;
+  for (const Hunk& h : section.hunks) {
+    // A pure removal (no new lines) sits after line new_start; otherwise the hunk's new
+    // lines start at new_start.
+    int64_t start = h.new_count > 0 ? int64_t{h.new_start} - 1 : int64_t{h.new_start};
+    int64_t clamped = std::clamp<int64_t>(start, 0, count);
+    if (start >= pos) {
+      for (int64_t k = pos; k < clamped; ++k) emit(lines[static_cast<size_t>(k)]);
+    }
+    for (const auto& removed : h.removed_lines) emit(removed);
+    pos = std::min<int64_t>(clamped + h.new_count, count);
+  }
+  for (int64_t k = pos; k < count; ++k) emit(lines[static_cast<size_t>(k)]);
+  out += '\n';
+  return out;
+}
+
+Result<BaseTexts> read_base_texts(const std::string& root, const std::string& ref) {
+  // Git would take such a ref for an option (one of them writes a file).
+  if (starts_with(ref, "-")) return Error("invalid ref " + ref, "a ref cannot begin with '-'");
+  auto run = run_process({"git", "diff", "--unified=0", "--no-color", "--no-ext-diff", "--no-renames",
+                          "--no-textconv", "--relative", ref, "--"},
+                         root, pinned_diff_settings());
+  if (!run) return run.error().wrap("failed to run git");
+  if (!run->exited || run->status != 0) return Error("git diff " + ref + " failed: " + failure_reason(*run));
+
+  BaseTexts texts;
+  for (const FileDiff& section : parse_diff(decode_lossy(run->out))) {
+    if (!section.old_path && !section.new_path) continue;  // mode-only changes, binary files
+    std::string current;
+    if (section.new_path) {
+      std::string full = root;
+      if (full.empty() || full.back() != '/') full += '/';
+      full += *section.new_path;
+      auto text = read_text_file(full);
+      if (!text) return text.error().wrap("cannot read " + *section.new_path);
+      current = std::move(text).value();
+    }
+    texts.insert_or_assign(section.old_path ? *section.old_path : *section.new_path,
+                           rebuild_base_text(section, current));
+  }
+  return texts;
+}
+
+}  // namespace lw

@@ -1,0 +1,197 @@
+#include "walk/git_locations.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "base/file_text.h"
+#include "base/text.h"
+
+namespace lw {
+namespace {
+
+std::string join(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string parent_of(const std::string& dir) {
+  size_t slash = dir.find_last_of('/');
+  if (slash == std::string::npos) return dir;
+  return slash == 0 ? "/" : dir.substr(0, slash);
+}
+
+std::string without_trailing_slashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view first_line(std::string_view text) {
+  size_t nl = text.find('\n');
+  return trim(nl == std::string_view::npos ? text : text.substr(0, nl));
+}
+
+// A path read from a git file, relative to `dir` unless absolute.
+std::string resolve(const std::string& dir, std::string_view path) {
+  if (!path.empty() && path[0] == '/') return std::string(path);
+  return join(dir, path);
+}
+
+void skip_line(std::string_view text, size_t& i) {
+  while (i < text.size() && text[i] != '\n') ++i;
+}
+
+bool is_key_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// A config value from `i` (just past "="): quotes removed, escapes decoded, an unquoted
+// comment dropped, white space outside quotes trimmed at the end.
+std::string parse_value(std::string_view text, size_t& i) {
+  std::string v;
+  size_t keep = 0;  // length of `v` up to its last character that is not trimmable
+  bool quoted = false;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\n') break;
+    if (!quoted && (c == '#' || c == ';')) {
+      skip_line(text, i);
+      break;
+    }
+    ++i;
+    if (c == '\\') {
+      if (i >= text.size()) break;
+      char e = text[i++];
+      if (e == '\n') continue;  // line continuation
+      if (e == '\r' && i < text.size() && text[i] == '\n') {
+        ++i;
+        continue;
+      }
+      v += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'b' ? '\b' : e;
+      keep = v.size();
+    } else if (c == '"') {
+      quoted = !quoted;
+      keep = v.size();
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      v += c;
+    } else {
+      v += c;
+      keep = v.size();
+    }
+  }
+  v.resize(keep);
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::string> find_work_tree_top(const std::string& dir) {
+  std::string d = without_trailing_slashes(dir);
+  for (;;) {
+    struct stat st;
+    if (lstat(join(d, ".git").c_str(), &st) == 0) return d;
+    std::string up = parent_of(d);
+    if (up == d) return std::nullopt;
+    d = up;
+  }
+}
+
+std::string common_git_dir(const std::string& top) {
+  std::string dot_git = join(top, ".git");
+  struct stat st;
+  if (stat(dot_git.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return dot_git;
+  auto text = read_file_bytes(dot_git, 1 << 16);
+  if (!text) return dot_git;
+  std::string_view line = first_line(*text);
+  if (!starts_with(line, "gitdir:")) return dot_git;
+  std::string git_dir = resolve(top, trim(line.substr(7)));
+  if (auto common = read_file_bytes(join(git_dir, "commondir"), 1 << 16)) {
+    std::string_view c = first_line(*common);
+    if (!c.empty()) return resolve(git_dir, c);
+  }
+  return git_dir;
+}
+
+std::optional<std::string> git_config_value(std::string_view text, std::string_view section, std::string_view key) {
+  std::optional<std::string> result;
+  bool in_section = false;
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (c == '#' || c == ';') {
+      skip_line(text, i);
+    } else if (c == '[') {
+      size_t close = text.find(']', i);
+      size_t nl = text.find('\n', i);
+      if (close == std::string_view::npos || close > nl) {  // a broken header: skip the line
+        in_section = false;
+        skip_line(text, i);
+        continue;
+      }
+      // "[core]" only: "[core \"x\"]" and "[core.x]" are subsections.
+      in_section = iequals(trim(text.substr(i + 1, close - i - 1)), section);
+      i = close + 1;  // a key may follow on the same line
+    } else if (is_key_char(c)) {
+      size_t start = i;
+      while (i < n && is_key_char(text[i])) ++i;
+      std::string_view name = text.substr(start, i - start);
+      while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+      if (i < n && text[i] == '=') {
+        ++i;
+        std::string value = parse_value(text, i);
+        if (in_section && iequals(name, key)) result = std::move(value);
+      } else {
+        skip_line(text, i);  // a boolean key without a value
+      }
+    } else {
+      skip_line(text, i);
+    }
+  }
+  return result;
+}
+
+UserDirs user_dirs_from_environment() {
+  // The only environment the program reads: where git keeps the user's own files.
+  UserDirs dirs;
+  if (const char* home = std::getenv("HOME")) dirs.home = home;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) dirs.xdg_config_home = xdg;
+  return dirs;
+}
+
+std::string global_excludes_file(const UserDirs& user, const std::string& top, const std::string& git_dir) {
+  std::string xdg = user.xdg_config_home;
+  if (xdg.empty() && !user.home.empty()) xdg = join(user.home, ".config");
+  std::optional<std::string> value;
+  auto consider = [&](const std::string& path) {
+    if (auto text = read_file_bytes(path, 1 << 24)) {
+      if (auto v = git_config_value(*text, "core", "excludesfile")) value = std::move(v);
+    }
+  };
+  if (!xdg.empty()) consider(join(xdg, "git/config"));
+  if (!user.home.empty()) consider(join(user.home, ".gitconfig"));
+  consider(join(git_dir, "config"));
+  if (value) {
+    if (value->empty()) return "";
+    if (starts_with(*value, "~/")) return user.home.empty() ? "" : join(user.home, value->substr(2));
+    return resolve(top, *value);
+  }
+  return xdg.empty() ? "" : join(xdg, "git/ignore");
+}
+
+}  // namespace lw
