@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "base/file_text.h"
@@ -76,11 +79,35 @@ std::vector<char*> child_environment(const std::vector<std::string>& extra) {
   return envp;
 }
 
+// Finds a program named without a "/" in the absolute directories of PATH (or the system's
+// default ones when PATH is unset). Relative entries ("", ".", "bin") are skipped: they would
+// be looked up in the repository being analysed, where a file named like the program could
+// stand in for it.
+std::optional<std::string> find_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    if (!dir.empty() && dir.front() == '/') {
+      std::string candidate = std::string(dir) + "/" + name;
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        return candidate;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
 }  // namespace
 
 Result<ProcessResult> run_process(const std::vector<std::string>& argv, const std::string& cwd,
                                   const std::vector<std::string>& env) {
   if (argv.empty()) return Error(os_error_text(EINVAL));
+  std::optional<std::string> program = find_program(argv[0]);
+  if (!program) return Error(os_error_text(ENOENT));
   Pipe out, err;
   // Close-on-exec, so children started at the same time by other threads do not inherit them;
   // the duplicates made for this child below are not.
@@ -97,7 +124,7 @@ Result<ProcessResult> run_process(const std::vector<std::string>& argv, const st
   args.push_back(nullptr);
   pid_t pid = 0;
   std::vector<char*> envp = child_environment(env);
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &sa.actions, nullptr, args.data(), envp.data());
+  int rc = posix_spawn(&pid, program->c_str(), &sa.actions, nullptr, args.data(), envp.data());
   if (rc != 0) return Error(os_error_text(rc));
   out.close_end(1);
   err.close_end(1);

@@ -15,7 +15,7 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs `argv[0]` (searched on PATH) with `argv` in `cwd`, no shell, standard input from
+// Runs `argv[0]` (searched in the absolute directories of PATH) with `argv` in `cwd`, no shell, standard input from
 // /dev/null, the inherited environment with `env` ("NAME=value") set on top, and both
 // outputs read in full as they come, so a child writing much to either never blocks. Fails
 // with the operating system's error when the program cannot be started.

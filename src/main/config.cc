@@ -9,7 +9,8 @@
 #include <toml++/toml.h>
 
 #include "base/text.h"
-#include "main/file_text.h"
+#include "base/file_text.h"
+#include "base/toml_guard.h"
 
 namespace lw {
 namespace {
@@ -112,11 +113,12 @@ Result<Config> load_config(const std::string& root) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Config{};
 
-  Result<std::string> text = read_regular_file(path);
+  Result<std::string> text = read_file_bytes(path);
   if (!text) return text.error().wrap("failed to read " + path);
   if (!is_valid_utf8(*text)) return Error("failed to read " + path, "the file is not valid UTF-8");
 
   const std::string invalid = "invalid " + path;
+  if (Status depth = check_toml_nesting(*text); !depth) return depth.error().wrap(invalid);
   toml::table document;
   try {
     document = toml::parse(*text, path);

@@ -7,7 +7,8 @@
 #include <toml++/toml.h>
 
 #include "base/text.h"
-#include "main/file_text.h"
+#include "base/file_text.h"
+#include "base/toml_guard.h"
 
 namespace lw {
 namespace {
@@ -200,8 +201,8 @@ bool current_directory_configured() {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec) return false;
-  Result<std::string> text = read_regular_file((cwd / "pyproject.toml").string());
-  if (!text || !is_valid_utf8(*text)) return false;
+  Result<std::string> text = read_file_bytes((cwd / "pyproject.toml").string());
+  if (!text || !is_valid_utf8(*text) || !check_toml_nesting(*text)) return false;
   try {
     toml::table document = toml::parse(*text);
     const toml::table* tool = document["tool"].as_table();

@@ -163,6 +163,18 @@ TEST_F(BaseTextsTest, UnreadableChangedFile) {
   EXPECT_EQ(failure("HEAD"), "cannot read a.py: invalid UTF-8");
 }
 
+// A relative PATH entry is resolved against the repository; a file there named git must not
+// be what runs.
+TEST_F(BaseTextsTest, GitIsNeverTakenFromARelativePathEntry) {
+  repo.init_git_and_commit();
+  repo.write("git", "#!/bin/sh\ntouch planted-git-ran\nexit 1\n");
+  fs::permissions(repo.path("git"), fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  test::ScopedEnv env_path({{"PATH", std::string(".:bin:") + (path ? path : "/usr/bin")}});
+  read();
+  EXPECT_FALSE(fs::exists(repo.path("planted-git-ran")));
+}
+
 TEST_F(BaseTextsTest, NotARepository) {
   repo.write("pyproject.toml", "");
   EXPECT_EQ(failure("HEAD"), "git diff HEAD failed: not a git repository (use --all to analyse without git)");

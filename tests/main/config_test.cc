@@ -125,6 +125,16 @@ TEST(LoadConfig, DeepNestingIsAnErrorNotACrash) {
   EXPECT_EQ(config.error().message, "invalid " + repo.path("pyproject.toml"));
 }
 
+TEST(LoadConfig, DeeplyDottedKeysAreAnErrorNotACrash) {
+  TempRepo repo;
+  std::string key = "a";
+  for (int i = 0; i < 100000; ++i) key += ".a";
+  repo.write("pyproject.toml", "[" + key + "]\nx = 1\n");
+  Result<Config> config = load_config(repo.root());
+  ASSERT_FALSE(config.ok());
+  EXPECT_EQ(config.error().message, "invalid " + repo.path("pyproject.toml"));
+}
+
 TEST(LoadConfig, UnreadableFilesFailToRead) {
   TempRepo repo;
   const std::string path = repo.path("pyproject.toml");

@@ -1,0 +1,31 @@
+// What an expression is worth to the analysis: string values, dotted names, literals.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "index/records.h"
+#include "index/syntax.h"
+
+namespace lw {
+
+// A `string` node's content pieces concatenated as written (escapes undecoded, no quotes or
+// prefix); none for other nodes and for strings with an interpolation.
+std::optional<std::string> string_value(const Syntax& s, TSNode n);
+
+// `a.b.c` for identifiers and attribute chains, looking through subscripts and generic types
+// (`a[0].b` is `a.b`); none for anything else.
+std::optional<DottedName> dotted_name(const Syntax& s, TSNode n);
+
+// The normal form of a literal (`-1`, `"x"`, `b"y"`, `(1,"a")`), or none.
+std::optional<std::string> canonical_literal(const Syntax& s, TSNode n);
+
+// A string value in double quotes with `"`, `\` and control characters escaped.
+std::string quote_canonical(std::string_view value);
+
+// Classifies an expression. Its verbatim text is cut to about `text_limit` bytes (on a
+// character boundary, followed by "…") when it is longer.
+ExprValue classify_value(const Syntax& s, TSNode n, size_t text_limit = SIZE_MAX);
+
+}  // namespace lw

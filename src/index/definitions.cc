@@ -1,0 +1,178 @@
+#include "index/definitions.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "calls/value.h"
+
+namespace lw {
+namespace {
+
+// Named children that are not comments, counted up to `limit`.
+uint32_t count_named(const Syntax& s, TSNode n, uint32_t limit = 3) {
+  uint32_t count = 0;
+  Children it(s, n);
+  TSNode c;
+  while (count < limit && it.next_named(c)) {
+    if (!s.is(c, s.g.comment)) ++count;
+  }
+  return count;
+}
+
+// The dotted name a decorator applies: its expression, or the function a call decorator calls.
+std::optional<DottedName> decorator_name(const Syntax& s, TSNode decorator) {
+  TSNode expr = first_named_child(s, decorator);
+  if (s.is(expr, s.g.call)) expr = s.field(expr, s.g.f_function);
+  return dotted_name(s, expr);
+}
+
+bool has_abstract_decorator(const Syntax& s, TSNode decorated) {
+  Children it(s, decorated);
+  TSNode d;
+  while (it.next_named(d)) {
+    if (!s.is(d, s.g.decorator)) continue;
+    auto name = decorator_name(s, d);
+    if (name && starts_with(name->back(), "abstract")) return true;
+  }
+  return false;
+}
+
+void sort_unique(std::vector<std::string>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+}  // namespace
+
+void read_class_header(const Syntax& s, TSNode class_definition, ClassDef& out) {
+  const Grammar& g = s.g;
+  TSNode supers = s.field(class_definition, g.f_superclasses);
+  if (!ts_node_is_null(supers)) {
+    Children it(s, supers);
+    TSNode c;
+    while (it.next_named(c)) {
+      if (s.is(c, g.comment)) continue;
+      if (s.is(c, g.keyword_argument)) {
+        if (s.text_of(s.field(c, g.f_name)) == "metaclass") out.metaclass = dotted_name(s, s.field(c, g.f_value));
+        continue;
+      }
+      out.bases.push_back(dotted_name(s, c).value_or(DottedName{}));
+    }
+  }
+  TSNode body = s.field(class_definition, g.f_body);
+  if (ts_node_is_null(body)) return;
+  Children it(s, body);
+  TSNode c;
+  while (it.next_named(c)) {
+    TSNode def = c;
+    bool decorated = s.is(c, g.decorated_definition);
+    if (decorated) def = s.field(c, g.f_definition);
+    if (!s.is(def, g.function_definition)) continue;
+    TSNode name = s.field(def, g.f_name);
+    if (ts_node_is_null(name)) continue;
+    out.method_names.emplace_back(s.text_of(name));
+    if (decorated && has_abstract_decorator(s, c)) out.abstract_method_names.emplace_back(s.text_of(name));
+  }
+  sort_unique(out.method_names);
+  sort_unique(out.abstract_method_names);
+}
+
+Decorators read_decorators(const Syntax& s, TSNode decorated) {
+  Decorators out;
+  if (ts_node_is_null(decorated)) return out;
+  Children it(s, decorated);
+  TSNode d;
+  while (it.next_named(d)) {
+    if (!s.is(d, s.g.decorator)) continue;
+    auto name = decorator_name(s, d);
+    if (!name) {
+      out.listed.emplace_back();
+      continue;
+    }
+    const std::string& last = name->back();
+    if (last == "classmethod") {
+      out.class_method = true;
+    } else if (last == "staticmethod") {
+      out.static_method = true;
+    } else if (starts_with(last, "abstract")) {
+      out.abstract = true;
+    } else {
+      out.listed.push_back(join_dotted(*name));
+    }
+  }
+  return out;
+}
+
+std::vector<Param> read_parameters(const Syntax& s, TSNode parameters, size_t text_limit, bool& any_param) {
+  const Grammar& g = s.g;
+  std::vector<Param> out;
+  any_param = false;
+  if (ts_node_is_null(parameters)) return out;
+  bool keyword_only = false;  // after `*` or `*args`
+  auto starred_name = [&](TSNode splat) { return std::string(s.text_of(first_named_child(s, splat))); };
+  Children it(s, parameters);
+  TSNode c;
+  while (it.next_named(c)) {
+    TSNode type = s.field(c, g.f_type);
+    if (!ts_node_is_null(type)) {
+      std::string_view t = s.text_of(type);
+      if (t == "Any" || ends_with(t, ".Any")) any_param = true;
+    }
+    TSNode p = s.is(c, g.typed_parameter) ? first_named_child(s, c) : c;
+    TSSymbol k = ts_node_is_null(p) ? 0 : ts_node_symbol(p);
+    ParamKind plain = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
+    if (k == g.identifier) {
+      out.push_back(Param{std::nullopt, std::string(s.text_of(p)), plain});
+    } else if (k == g.default_parameter || k == g.typed_default_parameter) {
+      TSNode value = s.field(p, g.f_value);
+      std::optional<ExprValue> def;
+      if (!ts_node_is_null(value)) def = classify_value(s, value, text_limit);
+      out.push_back(Param{std::move(def), std::string(s.text_of(s.field(p, g.f_name))), plain});
+    } else if (k == g.list_splat_pattern) {
+      out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarPositional});
+      keyword_only = true;
+    } else if (k == g.dictionary_splat_pattern) {
+      out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarKeyword});
+    } else if (k == g.keyword_separator) {
+      keyword_only = true;
+    } else if (k == g.positional_separator) {
+      for (auto& param : out) param.kind = ParamKind::PositionalOnly;
+    }
+  }
+  return out;
+}
+
+BodyShape read_body_shape(const Syntax& s, TSNode body) {
+  const Grammar& g = s.g;
+  BodyShape out;
+  TSNode stmts[3];  // enough to tell "one statement after the docstring" from more
+  uint32_t count = 0;
+  {
+    Children it(s, body);
+    TSNode c;
+    while (count < 3 && it.next_named(c)) {
+      if (!s.is(c, g.comment)) stmts[count++] = c;
+    }
+  }
+  uint32_t first = 0;
+  if (count >= 1 && s.is(stmts[0], g.expression_statement) && count_named(s, stmts[0]) == 1 &&
+      s.is(first_named_child(s, stmts[0]), g.string)) {
+    first = 1;  // a docstring
+  }
+  if (count - first != 1) return out;
+  TSNode stmt = stmts[first];
+  uint32_t named = count_named(s, stmt);
+  TSNode only = named == 1 ? first_named_child(s, stmt) : TSNode{};
+  bool is_return = s.is(stmt, g.return_statement);
+  bool is_expr = s.is(stmt, g.expression_statement);
+  uint32_t rows = ts_node_end_point(stmt).row - ts_node_start_point(stmt).row + 1;
+  out.one_liner = rows <= 2 && (is_return || is_expr || s.is(stmt, g.raise_statement)) &&
+                  !(named == 1 && s.is(only, g.ellipsis));
+  if (!(is_return || is_expr) || named != 1) return out;
+  TSNode call = only;
+  if (s.is(call, g.await_) && count_named(s, call) == 1) call = first_named_child(s, call);
+  if (s.is(call, g.call)) out.single_call = call;
+  return out;
+}
+
+}  // namespace lw

@@ -1,0 +1,148 @@
+#include "index/index_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <tree_sitter/api.h>
+
+#include "index/definition_walk.h"
+#include "index/grammar.h"
+#include "index/mentions.h"
+#include "index/module_names.h"
+#include "index/syntax.h"
+#include "walk/walk.h"
+
+namespace lw {
+namespace {
+
+// tree-sitter addresses text with 32-bit offsets.
+constexpr uint64_t kMaxParseBytes = UINT32_MAX;
+
+std::string errno_text(int err) {
+  char buf[256];
+  // The GNU strerror_r returns the message, which may or may not live in `buf`.
+  const char* msg = strerror_r(err, buf, sizeof buf);
+  return msg;
+}
+
+IndexFailure failure_with_words(Error error, std::string_view text) {
+  IndexFailure f{std::move(error), WordSet{}};
+  scan_words(text, *f.words);
+  return f;
+}
+
+// Reads a whole regular file. Opening does not block on a FIFO, and anything that is not a
+// regular file is refused.
+Result<std::string> read_regular_file(const std::string& full_path) {
+  int fd = ::open(full_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Error(errno_text(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return Error(errno_text(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Error("not a regular file");
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxParseBytes) {
+    ::close(fd);
+    return Error("file is larger than 4 GiB");
+  }
+  std::string text;
+  text.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return Error(errno_text(err));
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kMaxParseBytes) {
+      ::close(fd);
+      return Error("file is larger than 4 GiB");
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+PythonParser::PythonParser() : parser_(ts_parser_new()) {
+  const TSLanguage* language = python_language();
+  if (!ts_parser_set_language(parser_, language)) {
+    setup_error_ = Error("failed to set Python language",
+                         "incompatible language version " + std::to_string(ts_language_abi_version(language)) +
+                             ", expected " + std::to_string(TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION) + " to " +
+                             std::to_string(TREE_SITTER_LANGUAGE_VERSION));
+  }
+}
+
+PythonParser::~PythonParser() {
+  if (parser_) ts_parser_delete(parser_);
+}
+
+PythonParser::PythonParser(PythonParser&& other) noexcept
+    : parser_(other.parser_), setup_error_(std::move(other.setup_error_)) {
+  other.parser_ = nullptr;
+}
+
+FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std::string& path, std::string_view text) {
+  if (!is_valid_utf8(text)) return IndexFailure{Error("cannot read " + path, "stream did not contain valid UTF-8"), {}};
+  if (text.size() > kMaxParseBytes) return IndexFailure{Error("cannot read " + path, "file is larger than 4 GiB"), {}};
+  // A byte-order mark is valid at the start of a Python file but is not Python syntax.
+  if (starts_with(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+
+  if (is_generated(text)) {
+    Generated g;
+    scan_words(text, g.words);
+    return g;
+  }
+
+  static const std::vector<std::string> kNoRoots;
+  static const GlobSet kNoGlobs;
+  FileIndex fi;
+  fi.path = path;
+  ModuleNames names = module_names(path, ctx.source_roots ? *ctx.source_roots : kNoRoots);
+  fi.module_names = std::move(names.names);
+  FileRole role = file_role(path, ctx.test_paths ? *ctx.test_paths : kNoGlobs);
+  fi.is_test = role.test;
+  fi.is_example = role.example;
+  fi.is_init = is_init_path(path);
+
+  if (parser.setup_error()) return failure_with_words(*parser.setup_error(), text);
+  TSTree* tree = ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size()));
+  if (!tree) return failure_with_words(Error("tree-sitter returned no tree"), text);
+  TSNode root = ts_tree_root_node(tree);
+  if (ts_node_has_error(root)) {
+    ts_tree_delete(tree);
+    return failure_with_words(Error(path + ": syntax error"), text);
+  }
+  {
+    CursorPool cursors;
+    Syntax syntax{text, Grammar::get(), cursors};
+    walk_definitions(syntax, root, WalkInput{std::move(names.package), fi.is_test}, fi);
+    scan_mentions(syntax, root, fi.mentions);
+  }
+  ts_tree_delete(tree);
+  return fi;
+}
+
+FileOutcome index_python_file(PythonParser& parser, const IndexContext& ctx, const std::string& full_path,
+                              const std::string& path) {
+  auto text = read_regular_file(full_path);
+  if (!text) return IndexFailure{Error("cannot read " + path, text.error().message), std::nullopt};
+  return index_text(parser, ctx, path, *text);
+}
+
+}  // namespace lw

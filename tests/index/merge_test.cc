@@ -1,0 +1,191 @@
+// Merging per-file records into the repository index.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/pool.h"
+#include "index/index_support.h"
+#include "index/merge.h"
+
+namespace lw {
+namespace {
+
+using test::dump;
+using test::must_index;
+using test::SnippetOptions;
+
+using Sources = std::vector<std::pair<std::string, std::string>>;  // path, text
+
+// Indexes the sources in the given order (optionally in parallel) and builds the snapshot.
+Snapshot snapshot_of(const Sources& sources, unsigned workers = 1) {
+  auto outcomes = parallel_map<FileOutcome>(
+      sources.size(), workers, [] { return PythonParser(); },
+      [&](PythonParser& parser, size_t i) {
+        static const std::vector<std::string> roots = {""};
+        static const GlobSet no_tests;
+        IndexContext ctx{&roots, &no_tests};
+        return index_text(parser, ctx, sources[i].first, sources[i].second);
+      });
+  Snapshot s;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (auto* f = std::get_if<FileIndex>(&outcomes[i])) {
+      s.files[sources[i].first] = std::make_shared<const FileIndex>(std::move(*f));
+    } else if (auto* g = std::get_if<Generated>(&outcomes[i])) {
+      s.unindexed[sources[i].first] = std::make_shared<const WordSet>(std::move(g->words));
+    } else {
+      auto& e = std::get<IndexFailure>(outcomes[i]);
+      s.unindexed[sources[i].first] = std::make_shared<const WordSet>(e.words.value_or(WordSet{}));
+    }
+  }
+  return s;
+}
+
+TEST(Merge, EmptySnapshot) {
+  RepoIndex r = merge_snapshot(Snapshot{});
+  EXPECT_TRUE(r.files.empty() && r.classes.empty() && r.functions.empty() && r.calls.empty() &&
+              r.getattr_sites.empty() && r.all_names.empty() && r.string_names.empty() &&
+              r.registered_names.empty() && r.test_private_names.empty() && r.value_uses.empty() &&
+              r.unindexed_words.empty());
+}
+
+TEST(Merge, IdsAreRebasedInPathOrder) {
+  Sources sources = {
+      {"b.py", "class B:\n    def m(self):\n        return self.n()\n    def n(self): pass\n"},
+      {"a.py", "class A: pass\ndef fa():\n    def inner(): pass\n    return g(1)\n"},
+  };
+  RepoIndex r = merge_snapshot(snapshot_of(sources));
+  ASSERT_EQ(r.files.size(), 2u);
+  EXPECT_EQ(r.files[0].path, "a.py");
+  EXPECT_EQ(r.files[1].path, "b.py");
+
+  ASSERT_EQ(r.classes.size(), 2u);
+  EXPECT_EQ(r.classes[0].name, "A");
+  EXPECT_EQ(r.classes[0].file, 0u);
+  EXPECT_EQ(r.classes[1].name, "B");
+  EXPECT_EQ(r.classes[1].file, 1u);
+
+  ASSERT_EQ(r.functions.size(), 4u);
+  EXPECT_EQ(r.functions[0].qualified_name, "fa");
+  EXPECT_EQ(r.functions[0].body_call, std::nullopt);  // two statements
+  EXPECT_EQ(r.functions[2].qualified_name, "B.m");
+  EXPECT_EQ(r.functions[2].file, 1u);
+  EXPECT_EQ(r.functions[2].class_id, ClassId(1));  // the method and its class agree
+  EXPECT_EQ(r.functions[2].body_call, CallId(1));  // after a.py's one call
+
+  ASSERT_EQ(r.calls.size(), 2u);
+  EXPECT_EQ(r.calls[0].file, 0u);
+  EXPECT_EQ(r.calls[1].file, 1u);
+  const auto* self = std::get_if<callee::SelfMethod>(&r.calls[1].callee);
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self->class_id, 1u);
+  EXPECT_EQ(r.calls[1].scope, 2u);  // scope ids stay per file
+
+  // Scopes kept in the file records point to repository-wide ids.
+  const auto& b_scopes = r.files[1].scopes;
+  ASSERT_EQ(b_scopes.size(), 4u);
+  EXPECT_EQ(b_scopes[1].kind, ScopeKind::Class);
+  EXPECT_EQ(b_scopes[1].class_id, 1u);
+  EXPECT_EQ(b_scopes[2].method_class, 1u);
+  EXPECT_EQ(b_scopes[2].self_name, "self");
+  const auto& a_scopes = r.files[0].scopes;
+  EXPECT_EQ(a_scopes[2].local_functions.at("inner"), FunctionId(1));
+  EXPECT_EQ(r.files[0].top_level_map.at("fa").id, 0u);
+  EXPECT_EQ(r.files[1].top_level_map.at("B").id, 1u);
+}
+
+TEST(Merge, RebasesLocalFunctionsAndLeavesAmbiguousOnes) {
+  Sources sources = {
+      {"a.py", "def one(): pass\n"},
+      {"b.py", "def outer():\n    def x(): pass\n    def x(): pass\n    def y(): pass\n"},
+  };
+  RepoIndex r = merge_snapshot(snapshot_of(sources));
+  const auto& local = r.files[1].scopes[1].local_functions;
+  EXPECT_FALSE(local.at("x").has_value());
+  EXPECT_EQ(local.at("y"), FunctionId(4));
+}
+
+TEST(Merge, TopLevelMapDowngrades) {
+  Sources sources = {
+      {"store.py",
+       "import os\n"
+       "from paths import basename\n"
+       "def load(): pass\n"
+       "def load(): pass\n"
+       "def save(): pass\n"
+       "def basename(): pass\n"
+       "class Config: pass\n"
+       "TIMEOUT = 30\n"
+       "TIMEOUT = 40\n"
+       "DEBUG = False\n"
+       "state = make()\n"
+       "os = None\n"},
+  };
+  RepoIndex r = merge_snapshot(snapshot_of(sources));
+  ASSERT_EQ(r.files.size(), 1u);
+  const auto& map = r.files[0].top_level_map;
+  auto entry = [&](const std::string& name) {
+    const auto& e = map.at(name);
+    return std::to_string(int(e.kind)) + "/" + std::to_string(e.id);
+  };
+  EXPECT_EQ(entry("load"), "3/0");  // defined twice: Variable, the first id stays
+  EXPECT_EQ(entry("save"), "1/2");
+  EXPECT_EQ(entry("basename"), "3/3");  // defined and imported
+  EXPECT_EQ(entry("Config"), "0/0");
+  EXPECT_EQ(map.at("TIMEOUT").kind, TopLevelKind::Variable);
+  EXPECT_EQ(map.at("DEBUG").kind, TopLevelKind::Constant);
+  EXPECT_EQ(map.at("state").kind, TopLevelKind::Variable);
+  EXPECT_EQ(map.at("os").kind, TopLevelKind::Variable);
+  EXPECT_EQ(map.size(), 8u);
+  // The file's own records keep their per-file form.
+  EXPECT_EQ(r.files[0].imports.size(), 2u);
+}
+
+TEST(Merge, NameSetsAndUnindexedWords) {
+  Sources sources = {
+      {"a.py", "__all__ = ['fetch']\ngetattr(mod, 'attr')\nRegistry.register(Impl)\ngetattr(mod, name)\n"},
+      {"gen.py", "# DO NOT EDIT\ndef helper_gen(): pass\n"},
+      {"broken.py", "def kept_by_broken(:\n"},
+      {"b.py", "x = {'key': handler}\ngetattr(other, n)\n"},
+  };
+  RepoIndex r = merge_snapshot(snapshot_of(sources));
+  ASSERT_EQ(r.files.size(), 2u);
+  EXPECT_EQ(r.all_names, NameSet{"fetch"});
+  EXPECT_EQ(r.string_names, (NameSet{"attr", "key"}));
+  EXPECT_EQ(r.registered_names, NameSet{"Registry"});
+  EXPECT_TRUE(r.value_uses.count("Impl") && r.value_uses.count("handler") && r.value_uses.count("mod"));
+  EXPECT_TRUE(r.unindexed_words.count("helper_gen") && r.unindexed_words.count("kept_by_broken"));
+  for (const auto& f : r.files) EXPECT_FALSE(f.mentions.count("helper_gen"));
+  ASSERT_EQ(r.getattr_sites.size(), 2u);
+  EXPECT_EQ(r.getattr_sites[0].first, 0u);
+  EXPECT_EQ(r.getattr_sites[1].first, 1u);
+  EXPECT_EQ(test::show(r.getattr_sites[1].second.target), "other");
+}
+
+TEST(Merge, SameResultWhateverTheIndexingOrder) {
+  Sources sources;
+  for (int i = 0; i < 40; ++i) {
+    std::string n = std::to_string(i);
+    sources.push_back({"pkg/m" + n + ".py",
+                       "from . import m" + n + "\nclass K" + n + "(Base):\n    def run(self):\n        return self.go(" +
+                           n + ")\ndef f" + n + "():\n    return K" + n + "().run()\n"});
+  }
+  std::string forward = dump(merge_snapshot(snapshot_of(sources, 1)));
+  std::reverse(sources.begin(), sources.end());
+  std::string backward = dump(merge_snapshot(snapshot_of(sources, 4)));
+  EXPECT_EQ(forward, backward);
+}
+
+TEST(Merge, SnapshotIsLeftIntactForASecondMerge) {
+  Snapshot s = snapshot_of({{"a.py", "def f(): pass\n"}, {"b.py", "def g(): f()\n"}});
+  std::string first = dump(merge_snapshot(s));
+  EXPECT_TRUE(s.files.at("a.py")->top_level_map.empty());
+  EXPECT_EQ(s.files.at("b.py")->functions[0].file, 0u);
+  EXPECT_EQ(dump(merge_snapshot(s)), first);
+}
+
+}  // namespace
+}  // namespace lw
