@@ -1,5 +1,6 @@
 // Python's argument binding, reduced to what the call's text decides.
 #include <cstddef>
+#include <string_view>
 
 #include "const_param/const_param.h"
 
@@ -22,10 +23,14 @@ std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(
   // Whatever a splat unpacks is unknown, so nothing about the call is.
   if (call.has_splat) return std::nullopt;
 
-  std::vector<size_t> positional;  // indices into params
-  for (size_t i = 0; i < params.size(); ++i)
+  std::vector<size_t> positional;                    // indices into params
+  std::unordered_map<std::string_view, size_t> named;  // every parameter by name
+  for (size_t i = 0; i < params.size(); ++i) {
     if (params[i].kind == ParamKind::PositionalOnly || params[i].kind == ParamKind::PositionalOrKeyword)
       positional.push_back(i);
+    // Python refuses to compile a signature that repeats a name; nothing can call it.
+    if (!named.emplace(params[i].name, i).second) return std::nullopt;
+  }
   const bool var_positional = has_kind(params, ParamKind::VarPositional);
   const bool var_keyword = has_kind(params, ParamKind::VarKeyword);
 
@@ -50,14 +55,9 @@ std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(
       }
       continue;
     }
-    size_t p = params.size();
-    for (size_t i = 0; i < params.size(); ++i) {
-      if (params[i].name == *arg.keyword && accepts_keyword(params[i].kind)) {
-        p = i;
-        break;
-      }
-    }
-    if (p < params.size()) {
+    auto it = named.find(*arg.keyword);
+    if (it != named.end() && accepts_keyword(params[it->second].kind)) {
+      const size_t p = it->second;
       if (taken[p]) return std::nullopt;
       taken[p] = true;
       out[params[p].name] = &arg.value;

@@ -89,23 +89,40 @@ bool takes_receiver(const FunctionDef& f) {
   return f.method_kind == MethodKind::Instance || f.method_kind == MethodKind::ClassMethod;
 }
 
-// Calls filed under the function's name may reach it unseen: each that binds must give p
-// the same value. One with a splat could give anything.
-bool by_name_calls_agree(const Callers& callers, const FunctionDef& f, const Param& p, const ParamValue& common,
-                         const ParamValue& default_value) {
+// The calls filed under the function's name that bind to its signature: each may reach it
+// unseen. One with a splat could give any parameter any value.
+struct ByNameCalls {
+  bool splat = false;
+  std::vector<Reference> binding;
+};
+
+ByNameCalls bind_by_name(const Callers& callers, const FunctionDef& f) {
   const RepoIndex& index = callers.index();
+  ByNameCalls out;
   for (CallId id : callers.by_name(f.name)) {
     const CallSite& call = index.calls[id];
-    if (call.has_splat) return false;
-    auto bindings = bind_arguments(f.params, call, takes_receiver(f));
-    if (!bindings) continue;  // it reaches some other function of that name
-    if (!same_value(call_value(callers.resolver(), call, *bindings, p, default_value), common)) return false;
+    if (call.has_splat) {
+      out.splat = true;
+      out.binding.clear();
+      return out;
+    }
+    // A call that does not bind reaches some other function of that name.
+    if (auto bindings = bind_arguments(f.params, call, takes_receiver(f))) out.binding.push_back({&call, *bindings});
   }
+  return out;
+}
+
+bool by_name_calls_agree(const Resolver& resolver, const ByNameCalls& calls, const Param& p,
+                         const ParamValue& common, const ParamValue& default_value) {
+  if (calls.splat) return false;
+  for (const auto& c : calls.binding)
+    if (!same_value(call_value(resolver, *c.call, c.bindings, p, default_value), common)) return false;
   return true;
 }
 
+// `by_name` is bound on first use: most parameters are decided by the references alone.
 std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef& f, const Param& p,
-                                      const std::vector<Reference>& refs) {
+                                      const std::vector<Reference>& refs, std::optional<ByNameCalls>& by_name) {
   const RepoIndex& index = callers.index();
   const Resolver& resolver = callers.resolver();
   const ParamValue default_value = default_state(resolver, f, p);
@@ -127,7 +144,9 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
       sites.push_back({index.files[r.call->file].path, it->second->line});
     }
   }
-  if (!common || !by_name_calls_agree(callers, f, p, *common, default_value)) return std::nullopt;
+  if (!common) return std::nullopt;
+  if (!by_name) by_name = bind_by_name(callers, f);
+  if (!by_name_calls_agree(resolver, *by_name, p, *common, default_value)) return std::nullopt;
 
   ConstParam out;
   out.param = p.name;
@@ -161,11 +180,12 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
     if (role == CallerRole::Test) ++counts.test;
   }
 
+  std::optional<ByNameCalls> by_name;
   for (size_t i = 0; i < f.params.size(); ++i) {
     const Param& p = f.params[i];
     if (i == 0 && takes_receiver(f)) continue;
     if (p.kind == ParamKind::VarPositional || p.kind == ParamKind::VarKeyword) continue;
-    auto finding = judge_param(callers, f, p, *refs);
+    auto finding = judge_param(callers, f, p, *refs, by_name);
     if (!finding) continue;
     finding->path = path;
     finding->line = f.line;

@@ -117,6 +117,7 @@ TEST(BindArguments, FollowsPythonBinding) {
       {"bound: the receiver cannot be named again", "self, n=1", "self=2", true, "none"},
       {"bound: a function without parameters", "", "", true, ""},
       {"not bound: the first parameter is filled explicitly", "self, n=1", "t, 5", false, "self=t n=5"},
+      {"a signature that repeats a name", "a, a=1", "1", false, "none"},
   };
   for (const auto& c : cases) {
     const auto params = signature(c.params);
