@@ -89,6 +89,24 @@ std::string callee_text(const Callee& callee) {
   return "";
 }
 
+// What to write instead: the finding's form, sites and target are set.
+std::string suggestion(const RepoIndex& index, const FunctionDef& f, const PassThrough& finding,
+                       const std::optional<Forward>& forward) {
+  const std::string sites = site_list(finding.sites);
+  const std::string& wrapper = f.qualified_name;
+  if (finding.form == "single-use") return "inline at " + sites + ", delete " + wrapper;
+  const CallSite& body = index.calls[*f.body_call];  // renames and forwards have one
+  if (finding.form == "rename")
+    return "call " + callee_text(body.callee) + "(" + argument_text(body) + ") directly at " + sites + ", delete " +
+           wrapper;
+  const FunctionDef& target = index.functions[forward->target];
+  if (forward->super_delegation) return "delete " + wrapper + ", " + target.qualified_name + " is inherited";
+  std::string call = target.name;
+  if (!forward->same_arguments) call += "(" + argument_text(body) + ")";
+  const char* await = f.is_async && !target.is_async ? " (drop the await)" : "";
+  return "call " + call + " directly at " + sites + await + ", delete " + wrapper;
+}
+
 void check_function(const Callers& callers, FunctionId id, const CheckConfig& cfg, const EntryPointSet& entry_points,
                     std::vector<Finding>& out) {
   if (entry_points.count(id)) return;
@@ -121,28 +139,11 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
     sites.push_back({index.files[call.file].path, call.line});
   }
   finding.sites = format_sites(std::move(sites));
-  const std::string site_text = site_list(finding.sites);
-  const std::string& wrapper = f.qualified_name;
-
-  if (finding.form == "single-use") {
-    finding.suggest = "inline at " + site_text + ", delete " + wrapper;
-  } else if (finding.form == "rename") {
-    const CallSite& body = index.calls[*f.body_call];  // a rename has a body call
-    finding.suggest = "call " + callee_text(body.callee) + "(" + argument_text(body) + ") directly at " + site_text +
-                      ", delete " + wrapper;
-  } else {
-    const CallSite& body = index.calls[*f.body_call];  // so does a forward
+  if (forward) {
     const FunctionDef& target = index.functions[forward->target];
     finding.target = TargetRef{target.qualified_name, index.files[target.file].path + ":" + std::to_string(target.line)};
-    if (forward->super_delegation) {
-      finding.suggest = "delete " + wrapper + ", " + target.qualified_name + " is inherited";
-    } else {
-      std::string call_text = target.name;
-      if (!forward->same_arguments) call_text += "(" + argument_text(body) + ")";
-      const char* await = f.is_async && !target.is_async ? " (drop the await)" : "";
-      finding.suggest = "call " + call_text + " directly at " + site_text + await + ", delete " + wrapper;
-    }
   }
+  finding.suggest = suggestion(index, f, finding, forward);
 
   finding.path = index.files[f.file].path;
   finding.line = f.line;

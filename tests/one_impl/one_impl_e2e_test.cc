@@ -51,7 +51,7 @@ void run_cases(const Files& base, const std::vector<Case>& cases) {
   }
 }
 
-const char* const kStore =
+const std::string kStoreAbc =
     "from abc import ABC, abstractmethod\n"
     "\n"
     "\n"
@@ -65,7 +65,9 @@ const char* const kStore =
     "        ...\n"
     "\n"
     "    def describe(self):\n"
-    "        return \"store\"\n"
+    "        return \"store\"\n";
+
+const std::string kStore = kStoreAbc +
     "\n"
     "\n"
     "class SqliteStore(Store):\n"
@@ -99,6 +101,9 @@ TEST(OneImplE2E, AbcWithOneImplementationAndItsVetoes) {
                 {"one implementation", {}, kStoreFinding},
                 {"a second one in production", {{"pkg/memory.py", kSecondStore}}, ""},
                 {"a second one in a test file", {{"tests/test_store.py", kSecondStore}}, ""},
+                {"the only one is a test double",
+                 {{"pkg/store.py", kStoreAbc}, {"tests/test_store.py", kSecondStore}},
+                 ""},
                 {"a partial second one does not count",
                  {{"pkg/memory.py",
                    "from pkg.store import Store\n"
