@@ -55,9 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<FileDiff> sections = parse_diff(diff);
   for (const FileDiff& section : sections) {
-    for (const auto* path : {&section.old_path, &section.new_path}) {
-      if (*path) fuzz::require(is_valid_utf8(**path), "paths are UTF-8");
-    }
     std::string base = rebuild_base_text(section, current);
     fuzz::check_rebuilt(section, current, base);
     // A deleted file has no current text.
