@@ -80,8 +80,9 @@ void check_index(const FileIndex& f, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lw;
-  // One parser per worker, reused from file to file, as the run does.
-  static PythonParser parser;
+  // A parser of its own for each input: a reused one keeps freed trees for later, which the
+  // leak check would take for a leak after every input.
+  PythonParser parser;
   static const std::vector<std::string> roots{"", "src/"};
   static const GlobSet test_paths({"tests/**", "test_*.py", "*_test.py", "conftest.py"});
   const IndexContext ctx{&roots, &test_paths};

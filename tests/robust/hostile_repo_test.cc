@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,8 +27,10 @@ using test::TempRepo;
 // Generous, for the sanitizer build on a machine shared with other work; a hang still fails.
 constexpr unsigned kTimeoutSeconds = 600;
 
-// Unreadable entries must be unreadable to the program: as root it runs as another user.
-const RunLimits kLimits{kTimeoutSeconds, true};
+const RunLimits kTimed{kTimeoutSeconds, false};
+// Unreadable entries must be unreadable to the program: as root it runs as another user (the
+// repository must be given to that user first).
+const RunLimits kUnprivileged{kTimeoutSeconds, true};
 
 std::string repeat(std::string_view s, size_t n) {
   std::string out;
@@ -99,7 +102,16 @@ void write_untracked(const TempRepo& repo, const std::string& outside) {
   fs::create_symlink(outside + "/ext.py", repo.path("link_out.py"));  // a file outside: read
   fs::create_directory_symlink(outside, repo.path("outside_dir"));     // a directory outside: not entered
   fs::create_directory_symlink(".", repo.path("names/self"));          // loops back: not entered
+  // FIFOs where Python files and ignore files are looked for; opening one to read would wait
+  // for a writer forever.
   ASSERT_EQ(mkfifo(repo.path("x.py").c_str(), 0644), 0);
+  fs::create_symlink("x.py", repo.path("fifo_link.py"));
+  ASSERT_EQ(mkfifo(repo.path(".ignore").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(repo.path("many/.gitignore").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(repo.path("README.md").c_str(), 0644), 0);
+  fs::create_symlink("README.md", repo.path("notes.txt"));
+  fs::create_directories(repo.path("piped"));
+  ASSERT_EQ(mkfifo(repo.path("piped/pyproject.toml").c_str(), 0644), 0);
   repo.write("secret.py", "def hidden():\n    return 3\n");
 }
 
@@ -134,16 +146,115 @@ TEST_F(HostileRepo, EveryHazardAtOnce) {
     introduced += unused_block(n.shown, 5, "new_" + n.function);
   }
 
-  RunResult r = repo.lopwick({"--all"}, kLimits);
+  RunResult r = repo.lopwick({"--all"}, kUnprivileged);
   expect_finished(r);
   EXPECT_EQ(r.err, warnings);
   EXPECT_EQ(r.out, all);
   EXPECT_EQ(r.status, 1);
 
-  r = repo.lopwick({}, kLimits);
+  r = repo.lopwick({}, kUnprivileged);
   expect_finished(r);
   EXPECT_EQ(r.err, warnings);
   EXPECT_EQ(r.out, introduced);
+  EXPECT_EQ(r.status, 1);
+}
+
+// Where the walk cannot go on, the run ends with the walker's error, in both modes, and
+// prints no report.
+TEST_F(HostileRepo, WalkErrorsEndTheRun) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempRepo&)> make;
+    std::string error;  // after the root and "/"
+  } cases[] = {
+      {"a link to itself",
+       [](const TempRepo& r) { fs::create_symlink("loop.py", r.path("loop.py")); },
+       "loop.py: Too many levels of symbolic links"},
+      {"two links to each other",
+       [](const TempRepo& r) {
+         fs::create_symlink("pong", r.path("pkg/ping"));
+         fs::create_symlink("ping", r.path("pkg/pong"));
+       },
+       "pkg/ping: Too many levels of symbolic links"},
+      {"an unreadable directory",
+       [](const TempRepo& r) {
+         r.write("locked/inner.py", "def inner():\n    return 1\n");
+         fs::permissions(r.path("locked"), fs::perms::none);
+       },
+       "locked: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempRepo repo;
+    repo.write("pkg/app.py", "def app():\n    return 1\n");
+    repo.init_git_and_commit();
+    repo.write("pkg/app.py", "def app():\n    return 2\n");  // a change, so that diff mode walks
+    repo.give_to_unprivileged_user();
+    c.make(repo);
+    for (const auto& args : {std::vector<std::string>{"--all"}, std::vector<std::string>{}}) {
+      RunResult r = repo.lopwick(args, kUnprivileged);
+      expect_finished(r);
+      EXPECT_EQ(r.err, "lopwick: error walking directory: " + repo.root() + "/" + c.error + "\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.status, 2);
+    }
+  }
+}
+
+// The root's pyproject.toml is read before anything else; one that cannot be read as text ends
+// the run at once, without waiting on a FIFO.
+TEST_F(HostileRepo, UnreadableRootConfiguration) {
+  repo.write("app.py", "def app():\n    return 1\n");
+  repo.write("pyproject.toml", "[project]\nname = \"caf\xE9\"\n");
+  RunResult r = repo.lopwick({"--all"}, kTimed);
+  expect_finished(r);
+  EXPECT_EQ(r.err, "lopwick: failed to read " + repo.path("pyproject.toml") + ": the file is not valid UTF-8\n");
+  EXPECT_EQ(r.status, 2);
+
+  repo.remove("pyproject.toml");
+  ASSERT_EQ(mkfifo(repo.path("pyproject.toml").c_str(), 0644), 0);
+  r = repo.lopwick({"--all"}, kTimed);
+  expect_finished(r);
+  EXPECT_EQ(r.err, "lopwick: failed to read " + repo.path("pyproject.toml") + ": not a regular file\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 2);
+}
+
+// Git cannot hash a tracked file that became a FIFO: diff mode fails with git's reason, and
+// --all, which needs no git, reports as usual.
+TEST_F(HostileRepo, TrackedFileReplacedByAFifo) {
+  repo.write("app.py", "def app():\n    return 1\n");
+  repo.write("pipe.py", "def piped():\n    return 1\n");
+  repo.init_git_and_commit();
+  repo.remove("pipe.py");
+  ASSERT_EQ(mkfifo(repo.path("pipe.py").c_str(), 0644), 0);
+  RunResult r = repo.lopwick({}, kTimed);
+  expect_finished(r);
+  EXPECT_EQ(r.err, "lopwick: git diff HEAD failed: error: pipe.py: unsupported file type\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 2);
+
+  r = repo.lopwick({"--all"}, kTimed);
+  expect_finished(r);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, unused_block("app.py", 1, "app"));
+  EXPECT_EQ(r.status, 1);
+}
+
+// Warnings name files of the repository: their control characters are shown escaped, so that
+// each warning stays one line and no escape sequence reaches the terminal.
+TEST_F(HostileRepo, WarningsEscapeControlCharacters) {
+  repo.write("ok.py", "def fine():\n    return 1\n");
+  repo.write("a\nb.py", "def broken(:\n");
+  repo.write("bell\x07\x1B]0;title\x07.py", "x = (\n");
+  repo.write("dir\r\xC2\x9B/pyproject.toml", "name = \"caf\xE9\"\n");
+  RunResult r = repo.lopwick({"--all"}, kTimed);
+  expect_finished(r);
+  EXPECT_EQ(r.err,
+            "lopwick: skipped entry points: invalid dir\\u{d}\\u{9b}/pyproject.toml: invalid UTF-8\n"
+            "lopwick: skipped: a\\u{a}b.py: syntax error\n"
+            "lopwick: skipped: bell\\u{7}\\u{1b}]0;title\\u{7}.py: syntax error\n");
+  EXPECT_EQ(r.out, unused_block("ok.py", 1, "fine"));
   EXPECT_EQ(r.status, 1);
 }
 
