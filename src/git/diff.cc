@@ -55,9 +55,9 @@ std::optional<std::string> c_unquote(std::string_view s) {
 std::optional<std::string> header_path(std::string_view rest, std::string_view prefix) {
   if (!rest.empty() && rest[0] == '"') {
     if (auto raw = c_unquote(rest)) {
-      std::string path = decode_lossy(*raw);
-      if (!starts_with(path, prefix)) return std::nullopt;
-      return path.substr(prefix.size());
+      // The name's own bytes, UTF-8 or not: they name the file to read and the walk's path.
+      if (!starts_with(*raw, prefix)) return std::nullopt;
+      return raw->substr(prefix.size());
     }
   }
   // Git appends a tab to a name that contains a blank.
@@ -126,14 +126,15 @@ std::string failure_reason(const ProcessResult& run) {
 }
 
 // Settings that would change the shape of the diff the parser relies on: no or other file
-// name prefixes (every path would be absent, and the run would silently find no change) or
-// context lines fused into hunks (the rebuilt base would lose them). They are pinned through
-// git's environment configuration, which outranks every config file, after any entries the
-// user already passes that way.
+// name prefixes (every path would be absent, and the run would silently find no change),
+// context lines fused into hunks (the rebuilt base would lose them) or names written with
+// their bytes unquoted (the lenient decoding would garble a name that is not UTF-8, and the
+// file could not be read). They are pinned through git's environment configuration, which
+// outranks every config file, after any entries the user already passes that way.
 std::vector<std::string> pinned_diff_settings() {
   static constexpr std::pair<const char*, const char*> kPinned[] = {
       {"diff.noprefix", "false"}, {"diff.mnemonicPrefix", "false"}, {"diff.srcPrefix", "a/"},
-      {"diff.dstPrefix", "b/"},   {"diff.interHunkContext", "0"},
+      {"diff.dstPrefix", "b/"},   {"diff.interHunkContext", "0"},   {"core.quotePath", "true"},
   };
   size_t first = 0;
   if (const char* count = std::getenv("GIT_CONFIG_COUNT")) {

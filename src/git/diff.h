@@ -26,7 +26,8 @@ struct FileDiff {
 // Repository-relative path -> full text at the base ref.
 using BaseTexts = std::map<std::string, std::string>;
 
-// Parses `git diff --unified=0` output (already decoded as UTF-8).
+// Parses `git diff --unified=0` output (already decoded as UTF-8). A name git quoted keeps its
+// own bytes, UTF-8 or not.
 std::vector<FileDiff> parse_diff(std::string_view diff);
 
 // The base text of one section given the file's current text (empty for a deleted file).

@@ -116,12 +116,15 @@ Result<Config> load_config(const std::string& root) {
   Result<std::string> text = read_file_bytes(path);
   if (!text) return text.error().wrap("failed to read " + path);
   if (!is_valid_utf8(*text)) return Error("failed to read " + path, "the file is not valid UTF-8");
+  return parse_config(*text, path);
+}
 
+Result<Config> parse_config(std::string_view text, const std::string& path) {
   const std::string invalid = "invalid " + path;
-  if (Status depth = check_toml_nesting(*text); !depth) return depth.error().wrap(invalid);
+  if (Status depth = check_toml_nesting(text); !depth) return depth.error().wrap(invalid);
   toml::table document;
   try {
-    document = toml::parse(*text, path);
+    document = toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     return Error(invalid, std::string(e.description()) + at(e.source()));
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -21,5 +22,8 @@ inline constexpr const char* kCheckIds[] = {"one-impl", "const-param", "pass-thr
 
 // Reads root/pyproject.toml; a missing file gives the defaults.
 Result<Config> load_config(const std::string& root);
+
+// Reads the [tool.lopwick] table of a pyproject.toml text; `path` names the file in messages.
+Result<Config> parse_config(std::string_view text, const std::string& path);
 
 }  // namespace lw

@@ -13,6 +13,7 @@
 #include "index/index_file.h"
 #include "index/merge.h"
 #include "main/config.h"
+#include "main/terminal_text.h"
 #include "walk/walk.h"
 
 namespace lw {
@@ -26,9 +27,11 @@ struct IndexInputs {
   IndexContext context() const { return IndexContext{&source_roots, &test_paths}; }
 };
 
+// The error names a file of the repository: a control character in its name (an escape
+// sequence, a newline) must neither act on the terminal nor split the warning in two.
 void warn(std::string_view prefix, const Error& error) {
   std::string line(prefix);
-  line += error.chain();
+  append_terminal_safe(line, error.chain());
   line += '\n';
   write_fd(2, line);
 }

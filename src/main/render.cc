@@ -4,6 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/text.h"
 #include "main/terminal_text.h"
 
 namespace lw {
@@ -185,6 +186,12 @@ void const_param_block(std::string& out, const std::vector<const ConstParam*>& g
 // ---- JSON ----------------------------------------------------------------------------------
 
 void json_string(std::string& out, std::string_view s) {
+  // JSON is UTF-8. File names can hold any bytes; one that is not UTF-8 is written the way the
+  // text report shows it, its invalid bytes as U+FFFD, so that the report stays parseable.
+  if (!is_valid_utf8(s)) {
+    json_string(out, decode_lossy(s));
+    return;
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (char ch : s) {

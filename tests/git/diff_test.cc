@@ -89,10 +89,10 @@ TEST(ParseDiff, HeaderPaths) {
     std::optional<std::string> path;
   } cases[] = {
       {"--- a/my file.py\t", "my file.py"},                       // git's tab after a name with a blank
-      {"--- \"a/t\\303\\251st.py\"", "t\xC3\xA9st.py"},           // octal bytes, decoded as UTF-8
+      {"--- \"a/t\\303\\251st.py\"", "t\xC3\xA9st.py"},           // octal bytes, as they are
       {"--- \"a/q\\\"uote\\\\back\\tslash.py\"", "q\"uote\\back\tslash.py"},
       {"--- \"a/new\\nline.py\"", "new\nline.py"},
-      {"--- \"a/bad\\377.py\"", "bad\xEF\xBF\xBD.py"},            // not UTF-8: replaced
+      {"--- \"a/bad\\377.py\"", "bad\xFF.py"},                     // not UTF-8: the very bytes
       {"--- \"a/unclosed.py", std::nullopt},
       {"--- /dev/null", std::nullopt},
       {"--- b/wrong_prefix.py", std::nullopt},

@@ -75,15 +75,22 @@ TEST_F(BaseTextsTest, NamesGitQuotes) {
   repo.write("my file.py", "b = 1\n");
   repo.write("q\"uote.py", "c = 1\n");
   repo.write("a b\xC3\xA9.py", "d = 1\n");  // quoted, and a tab after the quotes
+  repo.write("caf\xE9.py", "e = 1\n");       // a name that is not UTF-8
   repo.init_git_and_commit();
   repo.write("t\xC3\xA9st.py", "a = 2\n");
   repo.write("my file.py", "b = 2\n");
   repo.write("q\"uote.py", "c = 2\n");
   repo.write("a b\xC3\xA9.py", "d = 2\n");
-  EXPECT_EQ(read(), (BaseTexts{{"a b\xC3\xA9.py", "d = 1\n"},
-                               {"my file.py", "b = 1\n"},
-                               {"q\"uote.py", "c = 1\n"},
-                               {"t\xC3\xA9st.py", "a = 1\n"}}));
+  repo.write("caf\xE9.py", "e = 2\n");
+  const BaseTexts expected{{"a b\xC3\xA9.py", "d = 1\n"},
+                           {"caf\xE9.py", "e = 1\n"},
+                           {"my file.py", "b = 1\n"},
+                           {"q\"uote.py", "c = 1\n"},
+                           {"t\xC3\xA9st.py", "a = 1\n"}};
+  EXPECT_EQ(read(), expected);
+  // Names keep their bytes when the user's settings would leave them unquoted too.
+  test::ScopedEnv user({{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}});
+  EXPECT_EQ(read(), expected);
 }
 
 TEST_F(BaseTextsTest, RenamesAreDeletionPlusAddition) {
@@ -126,7 +133,8 @@ TEST_F(BaseTextsTest, DiffShapeSettingsAreOverridden) {
   repo.git({"config", "--unset", "diff.noprefix"});
   repo.git({"config", "diff.mnemonicPrefix", "true"});
   EXPECT_EQ(read(), expected);
-  // Settings the user passes through the environment are kept (here: names left unquoted).
+  // Settings the user passes through the environment are kept, and the pinned ones still win
+  // (here: names stay quoted).
   test::ScopedEnv user({{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}});
   EXPECT_EQ(read(), expected);
 }

@@ -135,6 +135,26 @@ TEST(LoadConfig, DeeplyDottedKeysAreAnErrorNotACrash) {
   EXPECT_EQ(config.error().message, "invalid " + repo.path("pyproject.toml"));
 }
 
+// The TOML library's whitespace table has a hole (U+00A1 to U+0499) that its own checks
+// call unreachable; found by fuzzing. Such characters where whitespace may stand must be plain
+// syntax errors, and inside strings and comments plain text.
+TEST(ParseConfig, NonAsciiCharactersWhereWhitespaceMayStand) {
+  const std::string path = "/r/pyproject.toml";
+  for (const char* c : {"\xc2\xa1", "\xce\x82", "\xd2\x99", "\xc2\xa0x"}) {
+    for (const std::string& toml :
+         {std::string("[tool.lopwick]") + c + "\n", std::string("[tool.lopwick]\nexclude = []") + c + "\n",
+          std::string(c) + "[tool]\n", std::string("[tool.lopwick]\nexclude = [") + c + "\"a\"]\n",
+          std::string("a = \"\"\"\\") + c + "\n\"\"\"\n", std::string("a = 1") + c + "\n"}) {
+      Result<Config> config = parse_config(toml, path);
+      ASSERT_FALSE(config.ok()) << toml;
+      EXPECT_EQ(config.error().message, "invalid " + path);
+    }
+    Result<Config> config = parse_config(std::string("# ") + c + "\n[tool.lopwick]\nexclude = [\"" + c + "\"]\n", path);
+    ASSERT_TRUE(config.ok()) << config.error().chain();
+    EXPECT_EQ(config->exclude, std::vector<std::string>{c});
+  }
+}
+
 TEST(LoadConfig, UnreadableFilesFailToRead) {
   TempRepo repo;
   const std::string path = repo.path("pyproject.toml");

@@ -337,10 +337,21 @@ TEST(RenderJson, StringEscaping) {
   dead.name = std::string("q\"b\\s\bf\fn\nr\rt\tu\x01z\x1f") + std::string(1, '\0') + "\x7f\xc3\xa9\xff\x1b";
   std::string json = render_json({dead});
   EXPECT_NE(json.find(R"("name": "q\"b\\s\bf\fn\nr\rt\tu\u0001z\u001f\u0000)"
-                      "\x7f\xc3\xa9\xff"
+                      "\x7f\xc3\xa9\xef\xbf\xbd"
                       R"(\u001b",)"),
             std::string::npos)
       << json;
+}
+
+// A file name need not be UTF-8; the JSON report must be, or no parser takes any of it.
+TEST(RenderJson, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  DeadCode dead = dead_code({"tests/t\xe9.py:3"});
+  dead.path = "src/caf\xe9.py";
+  dead.suggest = "delete f from src/caf\xe9.py";
+  std::string json = render_json({dead});
+  EXPECT_NE(json.find("\"path\": \"src/caf\xef\xbf\xbd.py\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"tests/t\xef\xbf\xbd.py:3\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"suggest\": \"delete f from src/caf\xef\xbf\xbd.py\""), std::string::npos) << json;
 }
 
 TEST(RenderJson, TabQuoteAndControlByte) {

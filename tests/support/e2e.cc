@@ -1,12 +1,15 @@
 #include "support/e2e.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +23,17 @@ extern char** environ;
 namespace lw::test {
 namespace fs = std::filesystem;
 
+namespace {
+constexpr uid_t kNobody = 65534;
+}  // namespace
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                       const std::map<std::string, std::string>& env) {
+  return run_program(program, args, cwd, env, RunLimits{});
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::map<std::string, std::string>& env, const RunLimits& limits) {
   RunResult result;
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
@@ -44,8 +56,12 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  const bool drop_root = limits.unprivileged && geteuid() == 0;
   pid_t pid = fork();
   if (pid == 0) {
+    // A group of its own, so that a timeout kills whatever the program started too.
+    if (limits.timeout_seconds > 0) setpgid(0, 0);
+    if (drop_root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(out_pipe[1], 1);
@@ -60,11 +76,24 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (limits.timeout_seconds > 0) setpgid(pid, pid);  // whichever of the two runs first
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeout_seconds);
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_count = 2;
   char buf[65536];
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int wait_ms = -1;
+    if (limits.timeout_seconds > 0 && !result.timed_out) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        result.timed_out = true;
+        kill(-pid, SIGKILL);
+        continue;
+      }
+      wait_ms = static_cast<int>(std::min<int64_t>(left.count(), 1000));
+    }
+    int ready = poll(fds, 2, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -134,6 +163,21 @@ std::string TempRepo::read(const std::string& rel) const {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+RunResult TempRepo::lopwick(const std::vector<std::string>& args, const RunLimits& limits) const {
+  return run_program(LOPWICK_BINARY, args, root_, test_env(home_), limits);
+}
+
+void TempRepo::give_to_unprivileged_user() const {
+  if (geteuid() != 0) return;
+  std::error_code ec;
+  if (lchown(base_.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << base_ << " failed";
+  for (auto it = fs::recursive_directory_iterator(base_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (lchown(it->path().c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << it->path() << " failed";
+  }
+  EXPECT_FALSE(ec) << ec.message();
 }
 
 RunResult TempRepo::git(const std::vector<std::string>& args) const {

@@ -11,12 +11,24 @@ struct RunResult {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
   std::string err;
+  bool timed_out = false;  // killed when its time ran out
+};
+
+// How a program is run, beyond its arguments and environment.
+struct RunLimits {
+  // Kill the program, and every process it started, after this many seconds; 0: wait forever.
+  unsigned timeout_seconds = 0;
+  // When the tests run as root, run the program as user and group 65534 (nobody), for whom
+  // file permissions hold: root reads a file whatever its mode.
+  bool unprivileged = false;
 };
 
 // Runs a program (searched on PATH when it has no "/") with arguments in `cwd`, no standard
 // input, and the environment plus `env` overrides; captures both outputs.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                       const std::map<std::string, std::string>& env = {});
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::map<std::string, std::string>& env, const RunLimits& limits);
 
 // A temporary directory removed with everything in it at destruction. Inside it, `home()`
 // is an empty HOME for the programs run, and `root()` is the repository folder.
@@ -44,6 +56,12 @@ class TempRepo {
 
   // Runs the built lopwick binary in root (or in root/subdir) with HOME set to home().
   RunResult lopwick(const std::vector<std::string>& args, const std::string& subdir = "") const;
+  RunResult lopwick(const std::vector<std::string>& args, const RunLimits& limits) const;
+
+  // Hands the whole temporary directory to user and group 65534, for programs run with
+  // `RunLimits::unprivileged` (git refuses a repository that another user owns). Does nothing
+  // unless the tests run as root.
+  void give_to_unprivileged_user() const;
 
  private:
   std::string base_;

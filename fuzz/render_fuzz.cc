@@ -1,0 +1,168 @@
+// The text and JSON renderers on findings holding arbitrary strings. The text report must
+// carry no control character but tab and the line ends it writes itself; the JSON report must
+// be well-formed JSON in UTF-8.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "fuzz_input.h"
+#include "main/render.h"
+
+namespace lw::fuzz {
+namespace {
+
+std::string text(FuzzedDataProvider& in) { return in.ConsumeRandomLengthString(64); }
+
+std::vector<std::string> texts(FuzzedDataProvider& in) {
+  std::vector<std::string> out(in.ConsumeIntegralInRange<size_t>(0, 6));
+  for (auto& s : out) s = text(in);
+  return out;
+}
+
+CallCounts counts(FuzzedDataProvider& in) {
+  return {in.ConsumeIntegralInRange<uint32_t>(0, 5), in.ConsumeIntegralInRange<uint32_t>(0, 5)};
+}
+
+// Static texts are drawn from what the checks write, now and then from anything.
+std::string form(FuzzedDataProvider& in, std::initializer_list<const char*> usual) {
+  size_t k = in.ConsumeIntegralInRange<size_t>(0, usual.size());
+  return k < usual.size() ? usual.begin()[k] : text(in);
+}
+
+Finding finding(FuzzedDataProvider& in, const std::string& path, const std::string& group) {
+  const uint32_t line = in.ConsumeIntegral<uint32_t>();
+  switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      return OneImpl{path,      line,  text(in), form(in, {"ABC", "Protocol"}), in.ConsumeIntegral<uint32_t>(),
+                     ImplRef{text(in), in.ConsumeIntegral<uint32_t>(), text(in)}, in.ConsumeBool(), text(in)};
+    case 1:
+      return ConstParam{path,     line,     text(in), group,      text(in), text(in), form(in, {"never-overridden"}),
+                        counts(in), texts(in), in.ConsumeBool(), text(in)};
+    case 2: {
+      std::optional<TargetRef> target;
+      if (in.ConsumeBool()) target = TargetRef{text(in), text(in)};
+      return PassThrough{path,       line,      text(in),        form(in, {"forward", "rename", "single-use"}),
+                         target,     counts(in), texts(in),      in.ConsumeBool(),
+                         text(in)};
+    }
+    default:
+      return DeadCode{path,      line,      text(in),        form(in, {"unused", "test-only"}),
+                      counts(in), texts(in), in.ConsumeBool(), text(in)};
+  }
+}
+
+// Only tab and the renderer's own line ends may be control characters; no C1 control and no
+// invalid UTF-8 either.
+void check_text_report(const std::string& out) {
+  require(is_valid_utf8(out), "text report is UTF-8");
+  require(!out.empty() && out.back() == '\n', "text report ends a line");
+  size_t pos = 0;
+  while (pos < out.size()) {
+    char32_t c = next_code_point(out, pos);
+    require(c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F)),
+            "no control character in the text report");
+  }
+  // A line break taken from a finding would start a line of its own.
+  for (std::string_view line : split_lines(out)) {
+    bool known = starts_with(line, "  ");
+    for (const char* check : {"one-impl ", "const-param ", "pass-through ", "dead-code "}) known |= starts_with(line, check);
+    require(known, "every text line is a header or an indented evidence line");
+  }
+}
+
+// A small JSON syntax check: the report is one array followed by a newline.
+class JsonCheck {
+ public:
+  explicit JsonCheck(std::string_view s) : s_(s) {}
+  void run() {
+    require(is_valid_utf8(s_), "JSON report is UTF-8");
+    value(0);
+    require(pos_ + 1 == s_.size() && s_[pos_] == '\n', "JSON report ends after its value");
+  }
+
+ private:
+  void blanks() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n')) ++pos_;
+  }
+  bool eat(char c) {
+    blanks();
+    if (pos_ < s_.size() && s_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  void expect(char c) { require(eat(c), "JSON punctuation"); }
+  void string() {
+    expect('"');
+    while (true) {
+      require(pos_ < s_.size(), "JSON string ends");
+      auto c = static_cast<unsigned char>(s_[pos_++]);
+      if (c == '"') return;
+      require(c >= 0x20, "no raw control character in a JSON string");
+      if (c != '\\') continue;
+      require(pos_ < s_.size(), "JSON escape ends");
+      char e = s_[pos_++];
+      if (e == 'u') {
+        require(pos_ + 4 <= s_.size(), "JSON \\u escape length");
+        for (int k = 0; k < 4; ++k) require(std::isxdigit(static_cast<unsigned char>(s_[pos_++])), "JSON hex digit");
+      } else {
+        require(std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos, "JSON escape letter");
+      }
+    }
+  }
+  void value(int depth) {
+    require(depth < 8, "JSON depth");
+    blanks();
+    require(pos_ < s_.size(), "JSON value");
+    char c = s_[pos_];
+    if (c == '[' || c == '{') {
+      ++pos_;
+      char close = c == '[' ? ']' : '}';
+      if (eat(close)) return;
+      do {
+        if (c == '{') {
+          string();
+          expect(':');
+        }
+        value(depth + 1);
+      } while (eat(','));
+      expect(close);
+    } else if (c == '"') {
+      string();
+    } else if (s_.substr(pos_, 4) == "true" || s_.substr(pos_, 4) == "null") {
+      pos_ += 4;
+    } else if (s_.substr(pos_, 5) == "false") {
+      pos_ += 5;
+    } else {
+      require(c >= '0' && c <= '9', "JSON number");
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+    }
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+}  // namespace lw::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace lw;
+  FuzzedDataProvider in(data, size);
+  std::vector<Finding> findings;
+  // Paths and groups repeat, as they do in a real list, so that const-param groups form.
+  std::string path = fuzz::text(in), group = fuzz::text(in);
+  size_t n = in.ConsumeIntegralInRange<size_t>(1, 8);
+  for (size_t i = 0; i < n && (i == 0 || in.remaining_bytes() > 0); ++i) {
+    if (in.ConsumeBool()) path = fuzz::text(in);
+    if (in.ConsumeBool()) group = fuzz::text(in);
+    findings.push_back(fuzz::finding(in, path, group));
+  }
+  fuzz::check_text_report(render_text(findings));
+  fuzz::JsonCheck(render_json(findings)).run();
+  return 0;
+}
