@@ -165,16 +165,18 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
   out.calls.push_back(std::move(site));
 }
 
-void read_attribute(const Syntax& s, TSNode attribute, bool is_callee, DottedMemo& memo, FileIndex& out) {
+std::string_view read_attribute(const Syntax& s, TSNode attribute, DottedMemo& memo, FileIndex& out) {
   const Grammar& g = s.g;
   TSNode attr = s.field(attribute, g.f_attribute);
-  TSNode object = s.field(attribute, g.f_object);
-  if (ts_node_is_null(attr)) return;
+  if (ts_node_is_null(attr)) return {};
   std::string_view a = s.text_of(attr);
-  if (a == "register" && !ts_node_is_null(object) && has_dotted_name(s, object, memo)) {
-    out.registered_names.emplace_back(last_dotted_part(s, object));
+  if (a == "register") {
+    TSNode object = s.field(attribute, g.f_object);
+    if (!ts_node_is_null(object) && has_dotted_name(s, object, memo)) {
+      out.registered_names.emplace_back(last_dotted_part(s, object));
+    }
   }
-  if (!is_callee) out.value_uses.emplace_back(a);
+  return a;
 }
 
 }  // namespace lw

@@ -10,6 +10,7 @@
 #include "index/definitions.h"
 #include "index/imports.h"
 #include "index/markers.h"
+#include "index/mentions.h"
 
 namespace lw {
 namespace {
@@ -116,6 +117,7 @@ class Walk {
   std::vector<bool> in_function_;  // per scope: a function body lies on its chain below the module
   std::vector<PendingCall> pending_;
   DottedMemo memo_;
+  MentionCollector words_;
   uint32_t open_values_ = 0;  // enclosing calls and parameter defaults
 };
 
@@ -125,12 +127,18 @@ void Walk::run(TSNode root) {
   states_.push_back(State{});
 
   std::vector<Frame> frames;
-  Entered e = enter(root, Mode::Walk, 0, TSNode{});
-  if (e.rule == Rule::Leaf) return;
-  push(frames, root, e);
   TSTreeCursor c = s_.cursors.take(root);
+  Entered e = enter(root, Mode::Walk, 0, TSNode{});
+  if (e.rule == Rule::Leaf) {
+    words_.mention_subtree(s_, c);
+  } else {
+    words_.mention_node(s_, root);
+    push(frames, root, e);
+  }
   // One cursor follows the walk: it stands on the node of the top frame before its children
-  // are started, and on the last child visited afterwards.
+  // are started, and on the last child visited afterwards. The mentions are taken on the
+  // way, in document order: a node the walk enters is mentioned when entered, a subtree it
+  // passes over is scanned for mentions alone, so the tree is walked once.
   while (!frames.empty()) {
     Frame& top = frames.back();
     bool moved = top.started ? ts_tree_cursor_goto_next_sibling(&c) : ts_tree_cursor_goto_first_child(&c);
@@ -143,15 +151,27 @@ void Walk::run(TSNode root) {
     }
     top.started = true;
     TSNode child = ts_tree_cursor_current_node(&c);
-    if (!ts_node_is_named(child)) continue;
+    if (!ts_node_is_named(child)) {
+      if (ts_node_child_count(child) != 0) words_.mention_subtree(s_, c);
+      continue;
+    }
     Mode mode = Mode::Walk;
     uint32_t state = top.state;
-    if (!child_mode(top, child, ts_tree_cursor_current_field_id(&c), mode, state)) continue;
+    if (!child_mode(top, child, ts_tree_cursor_current_field_id(&c), mode, state)) {
+      words_.mention_subtree(s_, c);
+      continue;
+    }
     TSNode parent = top.node;
     Entered ce = enter(child, mode, state, parent);
-    if (ce.rule != Rule::Leaf) push(frames, child, ce);
+    if (ce.rule == Rule::Leaf) {
+      words_.mention_subtree(s_, c);
+    } else {
+      words_.mention_node(s_, child);
+      push(frames, child, ce);
+    }
   }
   s_.cursors.give(c);
+  words_.finish(out_.mentions);
 }
 
 void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {
@@ -228,7 +248,7 @@ Entered Walk::enter(TSNode n, Mode mode, uint32_t state, TSNode parent) {
     case Mode::TargetConstant:
     case Mode::ComprehensionTarget: return enter_target(n, mode, state, parent);
     case Mode::CalleeAttribute:
-      read_attribute(s_, n, true, memo_, out_);
+      read_attribute(s_, n, memo_, out_);
       return {Rule::AttributeObject, state, 0};
     case Mode::Parameters: return {Rule::Parameters, state, 0};
     case Mode::DefaultParameter: return {Rule::DefaultValue, state, 0};
@@ -240,12 +260,13 @@ Entered Walk::enter_walk(TSNode n, uint32_t state, TSNode parent) {
   TSSymbol k = ts_node_symbol(n);
   const Grammar& g = g_;
   if (k == g.identifier) {
-    out_.value_uses.emplace_back(s_.text_of(n));
+    words_.value_use(s_.text_of(n), out_.value_uses);
     return {};
   }
   if (k == g.call) return on_call(n, state);
   if (k == g.attribute) {
-    read_attribute(s_, n, false, memo_, out_);
+    std::string_view name = read_attribute(s_, n, memo_, out_);
+    if (!name.empty()) words_.value_use(name, out_.value_uses);
     return {Rule::AttributeObject, state, 0};
   }
   if (k == g.string) {

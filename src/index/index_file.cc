@@ -11,7 +11,6 @@
 
 #include "index/definition_walk.h"
 #include "index/grammar.h"
-#include "index/mentions.h"
 #include "index/module_names.h"
 #include "index/syntax.h"
 #include "walk/walk.h"
@@ -132,7 +131,6 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
     CursorPool cursors;
     Syntax syntax{text, Grammar::get(), cursors};
     walk_definitions(syntax, root, WalkInput{std::move(names.package), fi.is_test}, fi);
-    scan_mentions(syntax, root, fi.mentions);
   }
   ts_tree_delete(tree);
   return fi;
