@@ -127,7 +127,7 @@ void Walk::run(TSNode root) {
   states_.push_back(State{});
 
   std::vector<Frame> frames;
-  TSTreeCursor c = s_.cursors.take(root);
+  LwCursor c = s_.cursors.take(root);
   Entered e = enter(root, Mode::Walk, 0, TSNode{});
   if (e.rule == Rule::Leaf) {
     words_.mention_subtree(s_, c);
@@ -141,23 +141,23 @@ void Walk::run(TSNode root) {
   // passes over is scanned for mentions alone, so the tree is walked once.
   while (!frames.empty()) {
     Frame& top = frames.back();
-    bool moved = top.started ? ts_tree_cursor_goto_next_sibling(&c) : ts_tree_cursor_goto_first_child(&c);
+    bool moved = top.started ? lw_cursor_goto_next_sibling(&c) : lw_cursor_goto_first_child(&c);
     if (!moved) {
       Frame done = top;
       frames.pop_back();
       leave(done);
-      if (done.started) ts_tree_cursor_goto_parent(&c);
+      if (done.started) lw_cursor_goto_parent(&c);
       continue;
     }
     top.started = true;
-    TSNode child = ts_tree_cursor_current_node(&c);
+    TSNode child = lw_cursor_current_node(&c);
     if (!ts_node_is_named(child)) {
       if (ts_node_child_count(child) != 0) words_.mention_subtree(s_, c);
       continue;
     }
     Mode mode = Mode::Walk;
     uint32_t state = top.state;
-    if (!child_mode(top, child, ts_tree_cursor_current_field_id(&c), mode, state)) {
+    if (!child_mode(top, child, lw_cursor_current_field_id(&c), mode, state)) {
       words_.mention_subtree(s_, c);
       continue;
     }

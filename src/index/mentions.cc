@@ -82,16 +82,16 @@ void MentionCollector::mention_node(const Syntax& s, TSNode n) {
   }
 }
 
-void MentionCollector::mention_subtree(const Syntax& s, TSTreeCursor& c) {
+void MentionCollector::mention_subtree(const Syntax& s, LwCursor& c) {
   uint32_t depth = 0;
   for (;;) {
-    mention_node(s, ts_tree_cursor_current_node(&c));
-    if (ts_tree_cursor_goto_first_child(&c)) {
+    mention_node(s, lw_cursor_current_node(&c));
+    if (lw_cursor_goto_first_child(&c)) {
       ++depth;
       continue;
     }
-    while (depth > 0 && !ts_tree_cursor_goto_next_sibling(&c)) {
-      ts_tree_cursor_goto_parent(&c);
+    while (depth > 0 && !lw_cursor_goto_next_sibling(&c)) {
+      lw_cursor_goto_parent(&c);
       --depth;
     }
     if (depth == 0) return;
@@ -111,14 +111,6 @@ void MentionCollector::finish(MentionTable& out) {
   }
   index_.clear();
   words_.clear();
-}
-
-void scan_mentions(const Syntax& s, TSNode root, MentionTable& out) {
-  MentionCollector words;
-  TSTreeCursor c = s.cursors.take(root);
-  words.mention_subtree(s, c);
-  s.cursors.give(c);
-  words.finish(out);
 }
 
 }  // namespace lw

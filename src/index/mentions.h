@@ -23,7 +23,7 @@ class MentionCollector {
   void mention_node(const Syntax& s, TSNode n);
   // Mentions every node of the subtree the cursor stands on, in document order, and leaves
   // the cursor where it found it.
-  void mention_subtree(const Syntax& s, TSTreeCursor& cursor);
+  void mention_subtree(const Syntax& s, LwCursor& cursor);
   // Appends `word` to `uses` unless it is there already.
   void value_use(std::string_view word, std::vector<std::string>& uses);
 
@@ -46,9 +46,5 @@ class MentionCollector {
   std::vector<Word> words_;
   std::deque<std::string> owned_;  // a deque never moves its elements
 };
-
-// Adds every identifier under `root` with its line, and the identifier parts of strings that
-// hold only letters, digits, `_`, `.` and `:` (such as "pkg.mod:func") with the string's line.
-void scan_mentions(const Syntax& s, TSNode root, MentionTable& out);
 
 }  // namespace lw
