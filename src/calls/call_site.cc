@@ -111,7 +111,12 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
   TSNode function = s.field(call, g.f_function);
   TSNode arguments = s.field(call, g.f_arguments);
 
-  if (!ts_node_is_null(arguments) && is_reflection_helper(dotted_name(s, function))) {
+  // Most calls are of none of the reflection helpers: their dotted name is not built. (The last
+  // part of a node without a dotted name is its whole text, which names no helper.)
+  std::string_view last = ts_node_is_null(function) ? std::string_view{} : last_dotted_part(s, function);
+  bool maybe_reflection = last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr" ||
+                          last == "object";
+  if (!ts_node_is_null(arguments) && maybe_reflection && is_reflection_helper(dotted_name(s, function))) {
     Children it(s, arguments);
     TSNode c;
     while (it.next_named(c)) {
@@ -127,6 +132,7 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
     // `f(x for x in xs)`: the generator is the one argument.
     p.site.args.push_back(CallArg{classify_value(s, arguments, text_limit), std::nullopt});
   } else if (!ts_node_is_null(arguments)) {
+    p.site.args.reserve(ts_node_named_child_count(arguments));
     Children it(s, arguments);
     TSNode c;
     while (it.next_named(c)) {

@@ -70,6 +70,7 @@ struct Entered {
   Rule rule = Rule::Leaf;
   uint32_t state = 0;
   uint32_t aux = 0;  // Call: the pending call; ClassBody, FunctionParts: the body's state
+  bool mentioned = false;  // a leaf whose mention is already taken
 };
 
 struct Frame {
@@ -89,7 +90,7 @@ class Walk {
   Entered enter(TSNode n, Mode mode, uint32_t state, TSNode parent);
   Entered enter_walk(TSNode n, uint32_t state, TSNode parent);
   Entered enter_target(TSNode n, Mode mode, uint32_t state, TSNode parent);
-  bool child_mode(const Frame& f, TSNode child, TSFieldId field, Mode& mode, uint32_t& state) const;
+  bool child_mode(const Frame& f, TSNode child, const LwCursor& c, Mode& mode, uint32_t& state) const;
   void push(std::vector<Frame>& frames, TSNode n, const Entered& e);
   void leave(const Frame& f);
 
@@ -157,14 +158,14 @@ void Walk::run(TSNode root) {
     }
     Mode mode = Mode::Walk;
     uint32_t state = top.state;
-    if (!child_mode(top, child, lw_cursor_current_field_id(&c), mode, state)) {
+    if (!child_mode(top, child, c, mode, state)) {
       words_.mention_subtree(s_, c);
       continue;
     }
     TSNode parent = top.node;
     Entered ce = enter(child, mode, state, parent);
     if (ce.rule == Rule::Leaf) {
-      words_.mention_subtree(s_, c);
+      if (!ce.mentioned) words_.mention_subtree(s_, c);
     } else {
       words_.mention_node(s_, child);
       push(frames, child, ce);
@@ -193,7 +194,18 @@ void Walk::leave(const Frame& f) {
   finish_call(std::move(call), body_call_of, out_);
 }
 
-bool Walk::child_mode(const Frame& f, TSNode child, TSFieldId field, Mode& mode, uint32_t& state) const {
+bool Walk::child_mode(const Frame& f, TSNode child, const LwCursor& c, Mode& mode, uint32_t& state) const {
+  // Most rules take every child; the field is looked up only for those that do not.
+  TSFieldId field = 0;
+  switch (f.rule) {
+    case Rule::Leaf:
+    case Rule::All:
+    case Rule::Interpolations:
+    case Rule::Parameters:
+    case Rule::Targets:
+    case Rule::ComprehensionTargets: break;
+    default: field = lw_cursor_current_field_id(&c);
+  }
   switch (f.rule) {
     case Rule::Leaf: return false;
     case Rule::All: return true;
@@ -260,8 +272,8 @@ Entered Walk::enter_walk(TSNode n, uint32_t state, TSNode parent) {
   TSSymbol k = ts_node_symbol(n);
   const Grammar& g = g_;
   if (k == g.identifier) {
-    words_.value_use(s_.text_of(n), out_.value_uses);
-    return {};
+    words_.mention_value_use(s_.text_of(n), line_of(n), out_.value_uses);
+    return {Rule::Leaf, state, 0, true};
   }
   if (k == g.call) return on_call(n, state);
   if (k == g.attribute) {

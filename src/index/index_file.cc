@@ -53,11 +53,12 @@ Result<std::string> read_regular_file(const std::string& full_path) {
     ::close(fd);
     return Error("file is larger than 4 GiB");
   }
-  std::string text;
-  text.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
+  // Read straight into the text, sized by fstat and grown if the file grows meanwhile.
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (got == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
@@ -65,13 +66,14 @@ Result<std::string> read_regular_file(const std::string& full_path) {
       return Error(errno_text(err));
     }
     if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kMaxParseBytes) {
+    got += static_cast<size_t>(n);
+    if (got > kMaxParseBytes) {
       ::close(fd);
       return Error("file is larger than 4 GiB");
     }
   }
   ::close(fd);
+  text.resize(got);
   return text;
 }
 

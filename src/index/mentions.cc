@@ -43,6 +43,14 @@ void MentionCollector::value_use(std::string_view text, std::vector<std::string>
   uses.emplace_back(text);
 }
 
+void MentionCollector::mention_value_use(std::string_view text, uint32_t line, std::vector<std::string>& uses) {
+  Word& w = word(text);
+  if (w.lines.empty() || w.lines.back() != line) w.lines.push_back(line);
+  if (w.value_use) return;
+  w.value_use = true;
+  uses.emplace_back(text);
+}
+
 void MentionCollector::mention_node(const Syntax& s, TSNode n) {
   TSSymbol k = ts_node_symbol(n);
   if (k == s.g.identifier) {

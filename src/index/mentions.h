@@ -26,6 +26,8 @@ class MentionCollector {
   void mention_subtree(const Syntax& s, LwCursor& cursor);
   // Appends `word` to `uses` unless it is there already.
   void value_use(std::string_view word, std::vector<std::string>& uses);
+  // Both at once, for an identifier that is a value use.
+  void mention_value_use(std::string_view word, uint32_t line, std::vector<std::string>& uses);
 
   // Moves the mentions into the file's table.
   void finish(MentionTable& out);
