@@ -55,6 +55,10 @@ class Callers {
 
   const std::vector<BaseRef>& class_bases(ClassId cls) const { return class_bases_[cls]; }
   const std::vector<CallRef>& call_refs(FunctionId f) const { return call_refs_[f]; }
+  // The class's own methods by name; nullopt marks a name defined more than once.
+  const std::unordered_map<std::string, std::optional<FunctionId>>& methods(ClassId cls) const {
+    return method_table_[cls];
+  }
   // Calls filed under a called name (never counted); empty when none.
   const std::vector<CallId>& by_name(const std::string& name) const;
 

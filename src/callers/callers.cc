@@ -1,0 +1,291 @@
+// Caller counting: every call site classified once, plus the class facts the checks share.
+#include "callers/callers.h"
+
+#include <algorithm>
+
+namespace lw {
+
+namespace {
+
+// Method lookups through bases deeper than this give up (also ends inheritance cycles).
+constexpr int kMaxMethodDepth = 32;
+
+// A base expression, resolved in the class's module: the first part at module level (also for
+// a class defined inside a function), further parts only through modules.
+Resolution resolve_base(const Resolver& resolver, FileId file, const DottedName& base) {
+  if (base.empty()) return resolution::Unresolved{};
+  Resolution r = resolver.resolve_module_level(file, base[0]);
+  for (size_t i = 1; i < base.size(); ++i) {
+    if (auto* mod = std::get_if<resolution::Module>(&r)) {
+      r = resolver.resolve_in_module(mod->name, base[i], 0);
+    } else if (!std::holds_alternative<resolution::External>(r)) {
+      return resolution::Unresolved{};
+    }
+  }
+  return r;
+}
+
+bool binds_receiver(MethodKind kind) { return kind == MethodKind::Instance || kind == MethodKind::ClassMethod; }
+
+// The classes already known to hold no definition of the looked-up name, with the height of
+// the base graph below each: a diamond or a long chain is then walked once per query, not
+// once per path through it.
+class AbsentMemo {
+ public:
+  const int* find(ClassId cls) const {
+    if (!map_.empty()) {
+      auto it = map_.find(cls);
+      return it == map_.end() ? nullptr : &it->second;
+    }
+    for (const auto& [c, h] : small_) {
+      if (c == cls) return &h;
+    }
+    return nullptr;
+  }
+  void insert(ClassId cls, int height) {
+    if (map_.empty() && small_.size() < kSmall) {
+      small_.emplace_back(cls, height);
+      return;
+    }
+    if (map_.empty()) map_.insert(small_.begin(), small_.end());
+    map_.emplace(cls, height);
+  }
+
+ private:
+  static constexpr size_t kSmall = 16;
+  std::vector<std::pair<ClassId, int>> small_;
+  std::unordered_map<ClassId, int> map_;
+};
+
+}  // namespace
+
+Callers::Callers(const RepoIndex& index)
+    : class_bases_(index.classes.size()),
+      call_refs_(index.functions.size()),
+      index_(&index),
+      resolver_(index),
+      method_table_(index.classes.size()) {
+  // Class bases, in the order they are written.
+  for (ClassId c = 0; c < index.classes.size(); ++c) {
+    const ClassDef& cls = index.classes[c];
+    for (const auto& base : cls.bases) {
+      Resolution r = resolve_base(resolver_, cls.file, base);
+      if (auto* k = std::get_if<resolution::Class>(&r)) {
+        class_bases_[c].push_back(k->id);
+      } else if (std::holds_alternative<resolution::Protocol>(r)) {
+        protocol_classes_.insert(c);
+      } else if (!std::holds_alternative<resolution::Abc>(r) && !std::holds_alternative<resolution::Neutral>(r)) {
+        class_bases_[c].push_back(std::nullopt);
+      }
+    }
+  }
+
+  // Method table: a second definition of a name in one class makes it ambiguous
+  // (property getter and setter, overload stubs, redefinitions).
+  for (FunctionId f = 0; f < index.functions.size(); ++f) {
+    const FunctionDef& fn = index.functions[f];
+    if (!fn.class_id) continue;
+    auto [it, inserted] = method_table_[*fn.class_id].try_emplace(fn.name, f);
+    if (!inserted) it->second = std::nullopt;
+  }
+
+  // Functions a package initialiser re-exports.
+  for (const FileRecord& file : index.files) {
+    if (!file.is_init) continue;
+    for (const auto& [name, b] : file.imports) {
+      auto* imported = std::get_if<binding::Imported>(&b);
+      if (imported == nullptr) continue;
+      Resolution r = resolver_.resolve_in_module(imported->module, imported->name, 0);
+      if (auto* fn = std::get_if<resolution::Function>(&r)) reexported_.insert(fn->id);
+    }
+  }
+
+  // Call references and the calls filed by name.
+  for (CallId k = 0; k < index.calls.size(); ++k) {
+    CallTarget target = classify_call(index.calls[k]);
+    if (auto* r = std::get_if<call_target::Resolved>(&target)) {
+      call_refs_[r->function].push_back(CallRef{k, r->bound});
+    } else if (auto* b = std::get_if<call_target::ByName>(&target)) {
+      by_name_[b->name].push_back(k);
+    }
+  }
+
+  // Overridden methods: a method of any resolved ancestor that a subclass defines again.
+  std::vector<std::optional<std::vector<ClassId>>> ancestor_cache(index.classes.size());
+  for (const FunctionDef& fn : index.functions) {
+    if (!fn.class_id) continue;
+    auto& ancestry = ancestor_cache[*fn.class_id];
+    if (!ancestry) ancestry = ancestors(*fn.class_id);
+    for (ClassId a : *ancestry) {
+      auto it = method_table_[a].find(fn.name);
+      if (it != method_table_[a].end() && it->second) overridden_.insert(*it->second);
+    }
+  }
+
+  // Functions a computed getattr may reach: the methods of a class, or the module-level
+  // functions of a module, whose members are looked up by a name only known at run time.
+  std::unordered_set<ClassId> marked_classes;
+  std::unordered_set<FileId> marked_files;
+  for (const auto& [file, site] : index.getattr_sites) {
+    Resolution r = resolver_.resolve_path(file, site.scope, site.target);
+    if (auto* k = std::get_if<resolution::Class>(&r)) {
+      marked_classes.insert(k->id);
+    } else if (auto* mod = std::get_if<resolution::Module>(&r)) {
+      const Resolver::ModuleEntry* entry = resolver_.find_module(mod->name);
+      if (entry != nullptr && entry->unique) marked_files.insert(entry->file);
+    }
+  }
+  if (!marked_classes.empty() || !marked_files.empty()) {
+    for (FunctionId f = 0; f < index.functions.size(); ++f) {
+      const FunctionDef& fn = index.functions[f];
+      bool marked = fn.class_id ? marked_classes.count(*fn.class_id) != 0 : marked_files.count(fn.file) != 0;
+      if (marked) getattr_exempt_.insert(f);
+    }
+  }
+}
+
+const std::vector<CallId>& Callers::by_name(const std::string& name) const {
+  static const std::vector<CallId> kNone;
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? kNone : it->second;
+}
+
+namespace {
+
+// What constructing an instance of the class calls.
+CallTarget init_target(const Callers& callers, ClassId cls) {
+  MethodLookup init = callers.lookup_method(cls, "__init__", 0);
+  if (auto* found = std::get_if<method_lookup::Found>(&init)) return call_target::Resolved{found->function, true};
+  if (std::holds_alternative<method_lookup::Indeterminate>(init)) return call_target::ByName{"__init__"};
+  return call_target::Ignored{};  // object's own constructor
+}
+
+}  // namespace
+
+CallTarget Callers::classify_call(const CallSite& call) const {
+  const auto& functions = index_->functions;
+  if (auto* plain = std::get_if<callee::Plain>(&call.callee)) {
+    Resolution r = resolver_.resolve_name(call.file, call.scope, plain->name);
+    if (auto* fn = std::get_if<resolution::Function>(&r)) return call_target::Resolved{fn->id, false};
+    if (auto* cls = std::get_if<resolution::Class>(&r)) return init_target(*this, cls->id);
+    // A name that only a star import can bind may be any function of that name.
+    if (std::holds_alternative<resolution::Unresolved>(r) && index_->files[call.file].has_star_import) {
+      return call_target::ByName{plain->name};
+    }
+    return call_target::Ignored{};
+  }
+  if (auto* dotted = std::get_if<callee::Dotted>(&call.callee)) {
+    Resolution r = resolver_.resolve_path(call.file, call.scope, dotted->receiver);
+    if (auto* cls = std::get_if<resolution::Class>(&r)) {
+      MethodLookup m = lookup_method(cls->id, dotted->name, 0);
+      if (auto* found = std::get_if<method_lookup::Found>(&m)) {
+        // Through the class only a class method gets its first argument implicitly.
+        bool bound = functions[found->function].method_kind == MethodKind::ClassMethod;
+        return call_target::Resolved{found->function, bound};
+      }
+      return call_target::ByName{dotted->name};
+    }
+    if (auto* mod = std::get_if<resolution::Module>(&r)) {
+      Resolution member = resolver_.resolve_in_module(mod->name, dotted->name, 0);
+      if (auto* fn = std::get_if<resolution::Function>(&member)) return call_target::Resolved{fn->id, false};
+      if (auto* cls = std::get_if<resolution::Class>(&member)) return init_target(*this, cls->id);
+      return call_target::Ignored{};
+    }
+    if (std::holds_alternative<resolution::External>(r)) return call_target::Ignored{};
+    // A parameter, a local variable, an attribute: could be an instance of any class.
+    return call_target::ByName{dotted->name};
+  }
+  if (auto* self = std::get_if<callee::SelfMethod>(&call.callee)) {
+    MethodLookup m = lookup_method(self->class_id, self->name, 0);
+    if (auto* found = std::get_if<method_lookup::Found>(&m)) {
+      return call_target::Resolved{found->function, binds_receiver(functions[found->function].method_kind)};
+    }
+    return call_target::ByName{self->name};
+  }
+  if (auto* super = std::get_if<callee::SuperMethod>(&call.callee)) {
+    for (const BaseRef& base : class_bases_[super->class_id]) {
+      if (!base) return call_target::ByName{super->name};
+      MethodLookup m = lookup_method(*base, super->name, 1);
+      if (std::holds_alternative<method_lookup::Absent>(m)) continue;
+      if (auto* found = std::get_if<method_lookup::Found>(&m)) {
+        return call_target::Resolved{found->function, binds_receiver(functions[found->function].method_kind)};
+      }
+      return call_target::ByName{super->name};
+    }
+    return call_target::ByName{super->name};
+  }
+  return call_target::ByName{std::get<callee::AnyMethod>(call.callee).name};
+}
+
+namespace {
+
+// Depth first, left to right through the written bases. Once a class answers Absent, every
+// class below it holds no definition and no unresolved base, so a later visit answers from
+// its height alone: Absent when the bottom stays within the depth bound, else Indeterminate.
+MethodLookup lookup_from(const Callers& callers, ClassId cls, const std::string& name, int depth, AbsentMemo& memo,
+                         int& height) {
+  if (const int* h = memo.find(cls)) {
+    height = *h;
+    if (depth + *h > kMaxMethodDepth) return method_lookup::Indeterminate{};
+    return method_lookup::Absent{};
+  }
+  const auto& table = callers.methods(cls);
+  if (auto it = table.find(name); it != table.end()) {
+    if (it->second) return method_lookup::Found{*it->second};
+    return method_lookup::Indeterminate{};
+  }
+  if (depth > kMaxMethodDepth) return method_lookup::Indeterminate{};
+  height = 0;
+  for (const BaseRef& base : callers.class_bases(cls)) {
+    if (!base) return method_lookup::Indeterminate{};
+    int below = 0;
+    MethodLookup m = lookup_from(callers, *base, name, depth + 1, memo, below);
+    if (!std::holds_alternative<method_lookup::Absent>(m)) return m;
+    height = std::max(height, below + 1);
+  }
+  memo.insert(cls, height);
+  return method_lookup::Absent{};
+}
+
+}  // namespace
+
+MethodLookup Callers::lookup_method(ClassId cls, const std::string& name, int depth) const {
+  AbsentMemo memo;
+  int height = 0;
+  return lookup_from(*this, cls, name, depth, memo, height);
+}
+
+std::vector<ClassId> Callers::ancestors(ClassId cls) const {
+  std::vector<ClassId> result;
+  std::unordered_set<ClassId> visited{cls};
+  std::vector<ClassId> stack{cls};
+  while (!stack.empty()) {
+    ClassId top = stack.back();
+    stack.pop_back();
+    for (const BaseRef& base : class_bases_[top]) {
+      if (!base || !visited.insert(*base).second) continue;
+      result.push_back(*base);
+      stack.push_back(*base);
+    }
+  }
+  return result;
+}
+
+bool Callers::may_override(FunctionId f) const {
+  const FunctionDef& fn = index_->functions[f];
+  if (!fn.class_id) return false;
+  for (const BaseRef& base : class_bases_[*fn.class_id]) {
+    if (!base) return true;
+    if (!std::holds_alternative<method_lookup::Absent>(lookup_method(*base, fn.name, 1))) return true;
+  }
+  return false;
+}
+
+CallerRole caller_role(const RepoIndex& index, CallId call) {
+  const FileRecord& file = index.files[index.calls[call].file];
+  if (file.is_test) return CallerRole::Test;
+  if (file.is_example) return CallerRole::Example;
+  return CallerRole::Production;
+}
+
+}  // namespace lw

@@ -1,0 +1,132 @@
+// The run pipeline: configuration, git, walk, parallel indexing, merge, checks and, in diff
+// mode, a second run over the base state that decides which findings the changes introduced.
+#include "main/pipeline.h"
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "base/pool.h"
+#include "base/writer.h"
+#include "checks/driver.h"
+#include "git/diff.h"
+#include "index/index_file.h"
+#include "index/merge.h"
+#include "main/config.h"
+#include "walk/walk.h"
+
+namespace lw {
+
+namespace {
+
+// What every per-file task of one run shares, read-only.
+struct IndexInputs {
+  std::vector<std::string> source_roots;
+  GlobSet test_paths;
+  IndexContext context() const { return IndexContext{&source_roots, &test_paths}; }
+};
+
+void warn(std::string_view prefix, const Error& error) {
+  std::string line(prefix);
+  line += error.chain();
+  line += '\n';
+  write_fd(2, line);
+}
+
+// Indexes every walked Python file on the pool and builds the snapshot in walk order; the
+// warnings of files left out are printed here, on the calling thread, in that order.
+Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, unsigned workers) {
+  const auto& files = facts.python_files;
+  IndexContext ctx = inputs.context();
+  std::vector<FileOutcome> outcomes = parallel_map<FileOutcome>(
+      files.size(), workers, [] { return PythonParser(); },
+      [&](PythonParser& parser, size_t i) {
+        return index_python_file(parser, ctx, files[i].full_path, files[i].path);
+      });
+  Snapshot snapshot;
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    const std::string& path = files[i].path;
+    if (auto* index = std::get_if<FileIndex>(&outcomes[i])) {
+      snapshot.files[path] = std::make_shared<const FileIndex>(std::move(*index));
+    } else if (auto* generated = std::get_if<Generated>(&outcomes[i])) {
+      snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(generated->words));
+    } else {
+      auto& failure = std::get<IndexFailure>(outcomes[i]);
+      warn("lopwick: skipped: ", failure.error);
+      if (failure.words) snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(*failure.words));
+    }
+  }
+  return snapshot;
+}
+
+// The repository as it was at the base ref: the current records minus the changed paths,
+// plus the base texts of the changed files the walk would have indexed. A base text that
+// cannot be indexed adds nothing and says nothing: the current run already warned or will.
+Snapshot base_snapshot(const Snapshot& current, const BaseTexts& base_texts, const WalkOutput& walk,
+                       const GlobSet& exclude, const IndexInputs& inputs, unsigned workers) {
+  Snapshot base = current;
+  std::vector<const std::pair<const std::string, std::string>*> to_index;
+  for (const auto& entry : base_texts) {
+    base.files.erase(entry.first);
+    base.unindexed.erase(entry.first);
+    // A changed file below a hidden or ignored directory is not part of the current run
+    // either; indexing it only here would make its calls look removed.
+    if (is_python_path(entry.first) && would_walk(walk, exclude, entry.first)) to_index.push_back(&entry);
+  }
+  IndexContext ctx = inputs.context();
+  std::vector<FileOutcome> outcomes = parallel_map<FileOutcome>(
+      to_index.size(), workers, [] { return PythonParser(); },
+      [&](PythonParser& parser, size_t i) { return index_text(parser, ctx, to_index[i]->first, to_index[i]->second); });
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (auto* index = std::get_if<FileIndex>(&outcomes[i])) {
+      base.files[to_index[i]->first] = std::make_shared<const FileIndex>(std::move(*index));
+    }
+  }
+  return base;
+}
+
+std::vector<Finding> check_snapshot(const Snapshot& snapshot, const Config& config, const RepositoryFacts& facts) {
+  RepoIndex index = merge_snapshot(snapshot);
+  return run_checks(index, config, facts);
+}
+
+}  // namespace
+
+Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& root, const PipelineOptions& options) {
+  Result<Config> config = load_config(root);
+  if (!config) return config.error();
+
+  BaseTexts base_texts;
+  if (!cli.all) {
+    Result<BaseTexts> read = read_base_texts(root, cli.base.value_or("HEAD"));
+    if (!read) return read.error();
+    base_texts = std::move(read.value());
+    // Nothing changed: nothing can have been introduced, and nothing needs reading.
+    if (base_texts.empty()) return std::vector<Finding>{};
+  }
+
+  GlobSet exclude(config->exclude);
+  Result<WalkOutput> walk = walk_repository(root, exclude, options.workers);
+  if (!walk) return walk.error();
+  for (const Error& warning : walk->warnings) warn("lopwick: skipped entry points: ", warning);
+  const RepositoryFacts& facts = walk->facts;
+
+  IndexInputs inputs{source_roots(facts), GlobSet(config->test_paths)};
+  Snapshot current = index_current(facts, inputs, options.workers);
+  if (cli.all) return check_snapshot(current, *config, facts);
+
+  std::set<FindingKey> base_keys;
+  {
+    Snapshot base = base_snapshot(current, base_texts, *walk, exclude, inputs, options.workers);
+    for (const Finding& f : check_snapshot(base, *config, facts)) base_keys.insert(finding_key(f));
+  }
+  std::vector<Finding> findings = check_snapshot(current, *config, facts);
+  if (base_keys.empty()) return findings;
+  std::vector<Finding> introduced;
+  for (Finding& f : findings) {
+    if (base_keys.count(finding_key(f)) == 0) introduced.push_back(std::move(f));
+  }
+  return introduced;
+}
+
+}  // namespace lw

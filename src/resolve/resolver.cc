@@ -1,0 +1,189 @@
+// Name resolution over the merged index. Every doubtful case answers Unresolved: a wrong
+// answer would count a call that never happens, a missing one only keeps a check silent.
+#include "resolve/resolver.h"
+
+#include "base/text.h"
+
+namespace lw {
+
+namespace {
+
+// Module-member chains longer than this are given up on; this also ends import cycles.
+constexpr int kMaxModuleDepth = 16;
+
+Resolution from_top_level(const TopLevelEntry& entry, const std::string& name, FileId file) {
+  switch (entry.kind) {
+    case TopLevelKind::Class:
+      return resolution::Class{entry.id};
+    case TopLevelKind::Function:
+      return resolution::Function{entry.id};
+    case TopLevelKind::Constant:
+      return resolution::Constant{name, file};
+    case TopLevelKind::Variable:
+      break;
+  }
+  return resolution::Unresolved{};
+}
+
+// Names of modules outside the repository that mean something to the checks.
+Resolution well_known(const std::string& module, const std::string& name) {
+  if (module == "abc") {
+    if (name == "ABC") return resolution::Abc{};
+    if (name == "ABCMeta") return resolution::AbcMeta{};
+  } else if (module == "typing" || module == "typing_extensions") {
+    if (name == "Protocol") return resolution::Protocol{};
+    if (name == "Generic") return resolution::Neutral{};
+  } else if (module == "builtins") {
+    if (name == "object") return resolution::Neutral{};
+  }
+  return resolution::External{};
+}
+
+}  // namespace
+
+Resolver::Resolver(const RepoIndex& index) : index_(&index) {
+  for (FileId f = 0; f < index.files.size(); ++f) {
+    for (const auto& module : index.files[f].module_names) {
+      auto [it, inserted] = modules_.try_emplace(module, ModuleEntry{true, f});
+      if (!inserted) it->second.unique = false;
+    }
+  }
+  for (const auto& [module, entry] : modules_) {
+    for (size_t dot = module.find('.'); dot != std::string::npos; dot = module.find('.', dot + 1)) {
+      package_prefixes_.insert(module.substr(0, dot));
+    }
+  }
+}
+
+const Resolver::ModuleEntry* Resolver::find_module(const std::string& name) const {
+  auto it = modules_.find(name);
+  return it == modules_.end() ? nullptr : &it->second;
+}
+
+Resolution Resolver::resolve_in_module(const std::string& module, const std::string& name, int depth) const {
+  // A re-export hop continues the loop instead of recursing; each hop costs one depth.
+  std::string m = module;
+  std::string n = name;
+  for (;; ++depth) {
+    if (depth > kMaxModuleDepth) return resolution::Unresolved{};
+    std::string q = m + "." + n;
+    // A directory of the repository reached as a package member, with or without an
+    // initialiser of its own: namespace packages nest.
+    bool q_is_module = modules_.count(q) != 0 || package_prefixes_.count(q) != 0;
+    const ModuleEntry* entry = find_module(m);
+    if (entry == nullptr) {
+      if (q_is_module) return resolution::Module{std::move(q)};
+      if (package_prefixes_.count(m) != 0) return resolution::Unresolved{};
+      return well_known(m, n);
+    }
+    if (!entry->unique) return resolution::Unresolved{};
+    const FileRecord& file = index_->files[entry->file];
+    if (auto it = file.top_level_map.find(n); it != file.top_level_map.end()) {
+      return from_top_level(it->second, n, entry->file);
+    }
+    if (auto it = file.imports.find(n); it != file.imports.end()) {
+      if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{mod->module};
+      auto* imported = std::get_if<binding::Imported>(&it->second);
+      if (imported == nullptr) return resolution::Unresolved{};
+      // `from . import sub` in pkg/__init__.py names the package's own submodule: it is
+      // found below as a module, not by following the binding back to itself.
+      if (imported->module != m || imported->name != n) {
+        m = imported->module;
+        n = imported->name;
+        continue;
+      }
+    }
+    if (q_is_module) return resolution::Module{std::move(q)};
+    return resolution::Unresolved{};
+  }
+}
+
+Resolution Resolver::resolve_module_level(FileId file, const std::string& name) const {
+  const FileRecord& record = index_->files[file];
+  if (auto it = record.top_level_map.find(name); it != record.top_level_map.end()) {
+    return from_top_level(it->second, name, file);
+  }
+  if (auto it = record.imports.find(name); it != record.imports.end()) {
+    if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{mod->module};
+    if (auto* imported = std::get_if<binding::Imported>(&it->second)) {
+      return resolve_in_module(imported->module, imported->name, 0);
+    }
+    return resolution::Unresolved{};
+  }
+  if (name == "object") return resolution::Neutral{};
+  // Builtins and names that only a star import could bind.
+  return resolution::Unresolved{};
+}
+
+Resolution Resolver::resolve_name(FileId file, ScopeId scope, const std::string& name) const {
+  const FileRecord& record = index_->files[file];
+  // Parents always precede their children, so the walk ends; the step bound only guards
+  // against a malformed record.
+  for (size_t steps = 0; scope != 0 && scope < record.scopes.size() && steps <= record.scopes.size(); ++steps) {
+    const Scope& s = record.scopes[scope];
+    // A class body does not enclose the functions defined in it.
+    if (s.kind == ScopeKind::Class) {
+      scope = s.parent;
+      continue;
+    }
+    auto local = s.local_functions.find(name);
+    auto bound = s.bindings.find(name);
+    bool in_locals = local != s.local_functions.end();
+    bool in_bindings = bound != s.bindings.end();
+    if (in_locals && in_bindings) return resolution::Unresolved{};
+    if (in_locals) {
+      if (local->second) return resolution::Function{*local->second};
+      return resolution::Unresolved{};
+    }
+    if (in_bindings) {
+      if (auto* mod = std::get_if<binding::Module>(&bound->second)) return resolution::Module{mod->module};
+      if (auto* imported = std::get_if<binding::Imported>(&bound->second)) {
+        return resolve_in_module(imported->module, imported->name, 0);
+      }
+      return resolution::Unresolved{};  // a parameter, a local variable or class
+    }
+    scope = s.parent;
+  }
+  if (scope != 0) return resolution::Unresolved{};
+  return resolve_module_level(file, name);
+}
+
+namespace {
+
+// One more attribute of a resolved value: only module members and outside names are followed.
+Resolution fold_member(const Resolver& resolver, const Resolution& r, const std::string& part) {
+  if (auto* mod = std::get_if<resolution::Module>(&r)) return resolver.resolve_in_module(mod->name, part, 0);
+  if (std::holds_alternative<resolution::External>(r)) return resolution::External{};
+  return resolution::Unresolved{};
+}
+
+}  // namespace
+
+Resolution Resolver::resolve_path(FileId file, ScopeId scope, const DottedName& name) const {
+  if (name.empty()) return resolution::Unresolved{};
+  Resolution r = resolve_name(file, scope, name[0]);
+  for (size_t i = 1; i < name.size(); ++i) r = fold_member(*this, r, name[i]);
+  return r;
+}
+
+std::optional<FunctionId> Resolver::resolve_entry_point(std::string_view value) const {
+  // module:attr.attr [extras]
+  if (size_t bracket = value.find('['); bracket != std::string_view::npos) value = value.substr(0, bracket);
+  value = trim(value);
+  size_t colon = value.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string module(trim(value.substr(0, colon)));
+  std::string_view attrs = trim(value.substr(colon + 1));
+  Resolution r = resolution::Module{std::move(module)};
+  for (size_t start = 0;;) {
+    size_t dot = attrs.find('.', start);
+    std::string part(attrs.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    r = fold_member(*this, r, part);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (auto* f = std::get_if<resolution::Function>(&r)) return f->id;
+  return std::nullopt;
+}
+
+}  // namespace lw

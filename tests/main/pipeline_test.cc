@@ -1,0 +1,175 @@
+#include "main/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include "main/render.h"
+#include "support/e2e.h"
+
+namespace lw {
+namespace {
+
+using test::RunResult;
+using test::TempRepo;
+
+std::string dead(const std::string& where, const std::string& name) {
+  return "dead-code " + where + " " + name + "\n  calls: 0 prod, 0 test\n  suggest: delete " + name + "\n";
+}
+
+void expect_run(const RunResult& r, int status, const std::string& out, const std::string& err = "") {
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+}
+
+TEST(PipelineDiff, CleanTreeReadsNothing) {
+  TempRepo repo;
+  repo.write("lib.py", "def stale_fn():\n    return 1\n");
+  repo.write("broken.py", "print(\n");
+  repo.init_git_and_commit();
+  // Neither the unused function nor the file that does not parse is looked at.
+  expect_run(repo.lopwick({}), 0, "");
+  expect_run(repo.lopwick({"--all"}), 1, dead("lib.py:1", "stale_fn"), "lopwick: skipped: broken.py: syntax error\n");
+}
+
+TEST(PipelineDiff, RemovingTheLastCallerIntroducesAFinding) {
+  TempRepo repo;
+  repo.write("lib.py", "def helper_fn():\n    return 1\n");
+  repo.write("app.py", "from lib import helper_fn\nhelper_fn()\n");
+  repo.write("stale.py", "def stale_fn():\n    return 2\n");
+  repo.init_git_and_commit();
+  repo.write("app.py", "print('no caller left')\n");
+  expect_run(repo.lopwick({}), 1, dead("lib.py:1", "helper_fn"));
+}
+
+TEST(PipelineDiff, MovedFunctionsAreNotNewWithinTheirFile) {
+  TempRepo repo;
+  repo.write("lib.py", "def orphan_fn():\n    return 1\n\n\ndef used_fn():\n    return 2\n");
+  repo.write("tools.py", "def wanderer_fn():\n    return 3\n");
+  repo.write("app.py", "from lib import used_fn\nused_fn()\n");
+  repo.init_git_and_commit();
+  repo.write("lib.py", "def used_fn():\n    return 2\n\n\ndef orphan_fn():\n    return 1\n");
+  repo.git({"mv", "tools.py", "helpers.py"});
+  expect_run(repo.lopwick({}), 1, dead("helpers.py:1", "wanderer_fn"));
+}
+
+TEST(PipelineDiff, UntrackedFilesCountOnlyOnceAdded) {
+  TempRepo repo;
+  repo.write("lib.py", "def lib_fn():\n    return 1\n");
+  repo.write("app.py", "from lib import lib_fn\nlib_fn()\n");
+  repo.init_git_and_commit();
+  repo.write("app.py", "from lib import lib_fn\nlib_fn()\nlib_fn()\n");
+  repo.write("new.py", "def new_fn():\n    return 1\n");
+  // Untracked: new.py is in both runs, so its finding is not introduced.
+  expect_run(repo.lopwick({}), 0, "");
+  repo.git({"add", "-N", "new.py"});
+  expect_run(repo.lopwick({}), 1, dead("new.py:1", "new_fn"));
+}
+
+TEST(PipelineDiff, DeletedFilesTakePartInTheBaseRun) {
+  TempRepo repo;
+  repo.write("pkg/lib.py", "def shared_fn():\n    return 1\n\n\ndef stale_fn():\n    return 2\n");
+  repo.write("pkg/caller.py", "from pkg.lib import shared_fn\n\n\ndef caller_own():\n    return shared_fn()\n");
+  repo.init_git_and_commit();
+  repo.remove("pkg/caller.py");
+  expect_run(repo.lopwick({}), 1, dead("pkg/lib.py:1", "shared_fn"));
+}
+
+TEST(PipelineDiff, ChangedFilesTheWalkSkipsStayOutOfTheBaseRun) {
+  TempRepo repo;
+  repo.write("pyproject.toml", "[tool.lopwick]\nexclude = [\"vendor/**\"]\n");
+  repo.write(".gitignore", "build/\n");
+  repo.write("lib.py",
+             "def hidden_fn():\n    return 1\n\n\ndef ignored_fn():\n    return 2\n\n\n"
+             "def excluded_fn():\n    return 3\n\n\ndef visible_fn():\n    return 4\n");
+  repo.write(".github/scripts/run.py", "from lib import hidden_fn\nhidden_fn()\n");
+  repo.write("build/gen.py", "from lib import ignored_fn\nignored_fn()\n");
+  repo.write("vendor/x.py", "from lib import excluded_fn\nexcluded_fn()\n");
+  repo.write("tools/run.py", "from lib import visible_fn\nvisible_fn()\n");
+  repo.init_git_and_commit();
+  repo.git({"add", "-f", "build/gen.py"});
+  repo.git({"commit", "-q", "-m", "generated"});
+  // Every caller goes away; only the one the walk can see was ever counted.
+  for (const char* path : {".github/scripts/run.py", "build/gen.py", "vendor/x.py", "tools/run.py"}) {
+    repo.write(path, "print('gone')\n");
+  }
+  expect_run(repo.lopwick({}), 1, dead("lib.py:13", "visible_fn"));
+}
+
+TEST(PipelineDiff, EachConstantParameterIsItsOwnFinding) {
+  TempRepo repo;
+  repo.write("lib.py", "def scale(x, a=1):\n    return x * a\n");
+  repo.write("app.py", "import sys\nfrom lib import scale\nscale(sys.argv)\n");
+  repo.init_git_and_commit();
+  repo.write("lib.py", "def scale(x, a=1, b=2):\n    return x * a * b\n");
+  expect_run(repo.lopwick({}), 1,
+             "const-param lib.py:1 scale\n"
+             "  calls: 1 prod, 0 test\n"
+             "  b: default 2 never overridden\n"
+             "  suggest: drop b, use 2 inline\n");
+}
+
+TEST(PipelineDiff, ParseFailuresWarnOnlyForTheCurrentTree) {
+  TempRepo repo;
+  repo.write("mod.py", "def via_mod():\n    return 1\n");
+  repo.write("gone.py", "def revived():\n    return 1\n");
+  repo.write("lib.py", "from mod import via_mod\nvia_mod()\n");
+  repo.init_git_and_commit();
+  repo.write("mod.py", "def via_mod():\n    return 1\nprint(\n");
+  repo.write("gone.py", "print(\n");
+  repo.write("lib.py", "from mod import via_mod\nvia_mod()\n\n\ndef added_fn():\n    return 3\n");
+  expect_run(repo.lopwick({}), 1, dead("lib.py:5", "added_fn"),
+             "lopwick: skipped: gone.py: syntax error\nlopwick: skipped: mod.py: syntax error\n");
+}
+
+TEST(PipelineDiff, OutsideGitOnlyAllWorks) {
+  TempRepo repo;
+  repo.write("pyproject.toml", "[project]\nname = 'x'\n");
+  repo.write("lib.py", "def stale_fn():\n    return 1\n");
+  RunResult r = repo.lopwick({});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("lopwick: git diff HEAD failed: ", 0), 0u) << r.err;
+  expect_run(repo.lopwick({"--all"}), 1, dead("lib.py:1", "stale_fn"));
+}
+
+// Warnings come in walk order however the files were spread over the workers.
+TEST(PipelineAll, WarningsInWalkOrder) {
+  TempRepo repo;
+  std::string expected;
+  for (char c = 'a'; c <= 'p'; ++c) {
+    std::string path = std::string("m/") + c + ".py";
+    repo.write(path, "x = (\n");
+    expected += "lopwick: skipped: " + path + ": syntax error\n";
+  }
+  expect_run(repo.lopwick({"--all"}), 0, "", expected);
+}
+
+TEST(PipelineAll, SameFindingsWithOneOrManyWorkers) {
+  TempRepo repo;
+  std::string app = "import sys\n";
+  for (int i = 0; i < 48; ++i) {
+    std::string n = std::to_string(i);
+    repo.write("pkg/mod" + n + ".py",
+               "from pkg.base import Base\n\n\n"
+               "def unused_" + n + "():\n    return 1\n\n\n"
+               "def _wrap_" + n + "(x, mode='a'):\n    return target_" + n + "(x)\n\n\n"
+               "def target_" + n + "(x):\n    return x\n\n\n"
+               "class Impl" + n + "(Base):\n    def run(self):\n        return " + n + "\n");
+    app += "from pkg.mod" + n + " import _wrap_" + n + "\n_wrap_" + n + "(sys.argv)\n";
+  }
+  repo.write("pkg/__init__.py", "");
+  repo.write("pkg/base.py", "from abc import ABC, abstractmethod\n\n\nclass Base(ABC):\n    @abstractmethod\n    def run(self):\n        ...\n");
+  repo.write("app.py", app);
+  Cli cli;
+  cli.all = true;
+  auto one = run_pipeline(cli, repo.root(), PipelineOptions{1});
+  auto many = run_pipeline(cli, repo.root(), PipelineOptions{8});
+  ASSERT_TRUE(one.ok()) << one.error().chain();
+  ASSERT_TRUE(many.ok()) << many.error().chain();
+  ASSERT_GE(one->size(), 48u * 3);
+  EXPECT_EQ(render_text(*one), render_text(*many));
+  EXPECT_EQ(render_json(*one), render_json(*many));
+}
+
+}  // namespace
+}  // namespace lw
