@@ -111,7 +111,12 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
   TSNode function = s.field(call, g.f_function);
   TSNode arguments = s.field(call, g.f_arguments);
 
-  if (!ts_node_is_null(arguments) && is_reflection_helper(dotted_name(s, function))) {
+  // Most calls are of none of the reflection helpers: their dotted name is not built. (The last
+  // part of a node without a dotted name is its whole text, which names no helper.)
+  std::string_view last = ts_node_is_null(function) ? std::string_view{} : last_dotted_part(s, function);
+  bool maybe_reflection = last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr" ||
+                          last == "object";
+  if (!ts_node_is_null(arguments) && maybe_reflection && is_reflection_helper(dotted_name(s, function))) {
     Children it(s, arguments);
     TSNode c;
     while (it.next_named(c)) {
@@ -127,6 +132,7 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
     // `f(x for x in xs)`: the generator is the one argument.
     p.site.args.push_back(CallArg{classify_value(s, arguments, text_limit), std::nullopt});
   } else if (!ts_node_is_null(arguments)) {
+    p.site.args.reserve(ts_node_named_child_count(arguments));
     Children it(s, arguments);
     TSNode c;
     while (it.next_named(c)) {
@@ -165,16 +171,18 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
   out.calls.push_back(std::move(site));
 }
 
-void read_attribute(const Syntax& s, TSNode attribute, bool is_callee, DottedMemo& memo, FileIndex& out) {
+std::string_view read_attribute(const Syntax& s, TSNode attribute, DottedMemo& memo, FileIndex& out) {
   const Grammar& g = s.g;
   TSNode attr = s.field(attribute, g.f_attribute);
-  TSNode object = s.field(attribute, g.f_object);
-  if (ts_node_is_null(attr)) return;
+  if (ts_node_is_null(attr)) return {};
   std::string_view a = s.text_of(attr);
-  if (a == "register" && !ts_node_is_null(object) && has_dotted_name(s, object, memo)) {
-    out.registered_names.emplace_back(last_dotted_part(s, object));
+  if (a == "register") {
+    TSNode object = s.field(attribute, g.f_object);
+    if (!ts_node_is_null(object) && has_dotted_name(s, object, memo)) {
+      out.registered_names.emplace_back(last_dotted_part(s, object));
+    }
   }
-  if (!is_callee) out.value_uses.emplace_back(a);
+  return a;
 }
 
 }  // namespace lw

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "index/records.h"
@@ -31,8 +32,9 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
 // `.register` links is not walked once per link.
 using DottedMemo = std::unordered_map<const void*, bool>;
 
-// An attribute read: the `.register` receivers and, unless it is a callee, the attribute's name
-// as a value use. The walk then walks the object.
-void read_attribute(const Syntax& s, TSNode attribute, bool is_callee, DottedMemo& memo, FileIndex& out);
+// An attribute read: records the `.register` receivers and returns the attribute's name, which
+// is a value use unless the attribute is a callee (empty when it has none). The walk then walks
+// the object.
+std::string_view read_attribute(const Syntax& s, TSNode attribute, DottedMemo& memo, FileIndex& out);
 
 }  // namespace lw

@@ -43,11 +43,11 @@ bool append_scalar(const Syntax& s, TSNode n, std::string& out) {
 std::optional<std::string> canonical_tuple(const Syntax& s, TSNode root) {
   std::string out = "(";
   std::vector<uint8_t> counts{0};  // elements written so far, per open tuple
-  TSTreeCursor c = s.cursors.take(root);
+  LwCursor c = s.cursors.take(root);
   bool ok = true;
   bool descend = true;
   for (;;) {
-    bool moved = descend && ts_tree_cursor_goto_first_child(&c);
+    bool moved = descend && lw_cursor_goto_first_child(&c);
     if (moved) {
       // Entering a tuple with children; nothing to do until its first element.
     } else {
@@ -56,8 +56,8 @@ std::optional<std::string> canonical_tuple(const Syntax& s, TSNode root) {
         counts.pop_back();
         if (counts.empty()) break;
       }
-      while (!ts_tree_cursor_goto_next_sibling(&c)) {
-        ts_tree_cursor_goto_parent(&c);
+      while (!lw_cursor_goto_next_sibling(&c)) {
+        lw_cursor_goto_parent(&c);
         out += ')';
         counts.pop_back();
         if (counts.empty()) break;
@@ -65,7 +65,7 @@ std::optional<std::string> canonical_tuple(const Syntax& s, TSNode root) {
       if (counts.empty()) break;
     }
     descend = false;
-    TSNode n = ts_tree_cursor_current_node(&c);
+    TSNode n = lw_cursor_current_node(&c);
     if (!ts_node_is_named(n) || s.is(n, s.g.comment)) continue;
     if (++counts.back() > 4) {
       ok = false;

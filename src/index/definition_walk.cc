@@ -10,6 +10,7 @@
 #include "index/definitions.h"
 #include "index/imports.h"
 #include "index/markers.h"
+#include "index/mentions.h"
 
 namespace lw {
 namespace {
@@ -69,6 +70,7 @@ struct Entered {
   Rule rule = Rule::Leaf;
   uint32_t state = 0;
   uint32_t aux = 0;  // Call: the pending call; ClassBody, FunctionParts: the body's state
+  bool mentioned = false;  // a leaf whose mention is already taken
 };
 
 struct Frame {
@@ -88,7 +90,7 @@ class Walk {
   Entered enter(TSNode n, Mode mode, uint32_t state, TSNode parent);
   Entered enter_walk(TSNode n, uint32_t state, TSNode parent);
   Entered enter_target(TSNode n, Mode mode, uint32_t state, TSNode parent);
-  bool child_mode(const Frame& f, TSNode child, TSFieldId field, Mode& mode, uint32_t& state) const;
+  bool child_mode(const Frame& f, TSNode child, const LwCursor& c, Mode& mode, uint32_t& state) const;
   void push(std::vector<Frame>& frames, TSNode n, const Entered& e);
   void leave(const Frame& f);
 
@@ -116,6 +118,7 @@ class Walk {
   std::vector<bool> in_function_;  // per scope: a function body lies on its chain below the module
   std::vector<PendingCall> pending_;
   DottedMemo memo_;
+  MentionCollector words_;
   uint32_t open_values_ = 0;  // enclosing calls and parameter defaults
 };
 
@@ -125,33 +128,51 @@ void Walk::run(TSNode root) {
   states_.push_back(State{});
 
   std::vector<Frame> frames;
+  LwCursor c = s_.cursors.take(root);
   Entered e = enter(root, Mode::Walk, 0, TSNode{});
-  if (e.rule == Rule::Leaf) return;
-  push(frames, root, e);
-  TSTreeCursor c = s_.cursors.take(root);
+  if (e.rule == Rule::Leaf) {
+    words_.mention_subtree(s_, c);
+  } else {
+    words_.mention_node(s_, root);
+    push(frames, root, e);
+  }
   // One cursor follows the walk: it stands on the node of the top frame before its children
-  // are started, and on the last child visited afterwards.
+  // are started, and on the last child visited afterwards. The mentions are taken on the
+  // way, in document order: a node the walk enters is mentioned when entered, a subtree it
+  // passes over is scanned for mentions alone, so the tree is walked once.
   while (!frames.empty()) {
     Frame& top = frames.back();
-    bool moved = top.started ? ts_tree_cursor_goto_next_sibling(&c) : ts_tree_cursor_goto_first_child(&c);
+    bool moved = top.started ? lw_cursor_goto_next_sibling(&c) : lw_cursor_goto_first_child(&c);
     if (!moved) {
       Frame done = top;
       frames.pop_back();
       leave(done);
-      if (done.started) ts_tree_cursor_goto_parent(&c);
+      if (done.started) lw_cursor_goto_parent(&c);
       continue;
     }
     top.started = true;
-    TSNode child = ts_tree_cursor_current_node(&c);
-    if (!ts_node_is_named(child)) continue;
+    TSNode child = lw_cursor_current_node(&c);
+    if (!ts_node_is_named(child)) {
+      if (ts_node_child_count(child) != 0) words_.mention_subtree(s_, c);
+      continue;
+    }
     Mode mode = Mode::Walk;
     uint32_t state = top.state;
-    if (!child_mode(top, child, ts_tree_cursor_current_field_id(&c), mode, state)) continue;
+    if (!child_mode(top, child, c, mode, state)) {
+      words_.mention_subtree(s_, c);
+      continue;
+    }
     TSNode parent = top.node;
     Entered ce = enter(child, mode, state, parent);
-    if (ce.rule != Rule::Leaf) push(frames, child, ce);
+    if (ce.rule == Rule::Leaf) {
+      if (!ce.mentioned) words_.mention_subtree(s_, c);
+    } else {
+      words_.mention_node(s_, child);
+      push(frames, child, ce);
+    }
   }
   s_.cursors.give(c);
+  words_.finish(out_.mentions);
 }
 
 void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {
@@ -173,7 +194,18 @@ void Walk::leave(const Frame& f) {
   finish_call(std::move(call), body_call_of, out_);
 }
 
-bool Walk::child_mode(const Frame& f, TSNode child, TSFieldId field, Mode& mode, uint32_t& state) const {
+bool Walk::child_mode(const Frame& f, TSNode child, const LwCursor& c, Mode& mode, uint32_t& state) const {
+  // Most rules take every child; the field is looked up only for those that do not.
+  TSFieldId field = 0;
+  switch (f.rule) {
+    case Rule::Leaf:
+    case Rule::All:
+    case Rule::Interpolations:
+    case Rule::Parameters:
+    case Rule::Targets:
+    case Rule::ComprehensionTargets: break;
+    default: field = lw_cursor_current_field_id(&c);
+  }
   switch (f.rule) {
     case Rule::Leaf: return false;
     case Rule::All: return true;
@@ -228,7 +260,7 @@ Entered Walk::enter(TSNode n, Mode mode, uint32_t state, TSNode parent) {
     case Mode::TargetConstant:
     case Mode::ComprehensionTarget: return enter_target(n, mode, state, parent);
     case Mode::CalleeAttribute:
-      read_attribute(s_, n, true, memo_, out_);
+      read_attribute(s_, n, memo_, out_);
       return {Rule::AttributeObject, state, 0};
     case Mode::Parameters: return {Rule::Parameters, state, 0};
     case Mode::DefaultParameter: return {Rule::DefaultValue, state, 0};
@@ -240,12 +272,13 @@ Entered Walk::enter_walk(TSNode n, uint32_t state, TSNode parent) {
   TSSymbol k = ts_node_symbol(n);
   const Grammar& g = g_;
   if (k == g.identifier) {
-    out_.value_uses.emplace_back(s_.text_of(n));
-    return {};
+    words_.mention_value_use(s_.text_of(n), line_of(n), out_.value_uses);
+    return {Rule::Leaf, state, 0, true};
   }
   if (k == g.call) return on_call(n, state);
   if (k == g.attribute) {
-    read_attribute(s_, n, false, memo_, out_);
+    std::string_view name = read_attribute(s_, n, memo_, out_);
+    if (!name.empty()) words_.value_use(name, out_.value_uses);
     return {Rule::AttributeObject, state, 0};
   }
   if (k == g.string) {

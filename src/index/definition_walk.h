@@ -15,8 +15,8 @@ struct WalkInput {
 };
 
 // Walks the module node `root` and fills `out`: scopes (scope 0 is created here), imports,
-// classes, functions, calls and the name lists. Mentions are not collected here.
-// Iterative: the depth of the tree costs heap, never call stack.
+// classes, functions, calls, the name lists (value uses once each, in the order of their
+// first use) and the mentions, all in one pass over the tree. Iterative: the depth of the tree costs heap, never call stack.
 void walk_definitions(const Syntax& s, TSNode root, const WalkInput& in, FileIndex& out);
 
 }  // namespace lw

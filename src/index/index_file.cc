@@ -11,7 +11,6 @@
 
 #include "index/definition_walk.h"
 #include "index/grammar.h"
-#include "index/mentions.h"
 #include "index/module_names.h"
 #include "index/syntax.h"
 #include "walk/walk.h"
@@ -54,11 +53,12 @@ Result<std::string> read_regular_file(const std::string& full_path) {
     ::close(fd);
     return Error("file is larger than 4 GiB");
   }
-  std::string text;
-  text.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
+  // Read straight into the text, sized by fstat and grown if the file grows meanwhile.
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (got == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
@@ -66,13 +66,14 @@ Result<std::string> read_regular_file(const std::string& full_path) {
       return Error(errno_text(err));
     }
     if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kMaxParseBytes) {
+    got += static_cast<size_t>(n);
+    if (got > kMaxParseBytes) {
       ::close(fd);
       return Error("file is larger than 4 GiB");
     }
   }
   ::close(fd);
+  text.resize(got);
   return text;
 }
 
@@ -132,7 +133,6 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
     CursorPool cursors;
     Syntax syntax{text, Grammar::get(), cursors};
     walk_definitions(syntax, root, WalkInput{std::move(names.package), fi.is_test}, fi);
-    scan_mentions(syntax, root, fi.mentions);
   }
   ts_tree_delete(tree);
   return fi;

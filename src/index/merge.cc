@@ -1,5 +1,8 @@
 #include "index/merge.h"
 
+#include <iterator>
+#include <utility>
+
 namespace lw {
 namespace {
 
@@ -13,6 +16,7 @@ struct Base {
 
 std::unordered_map<std::string, TopLevelEntry> top_level_map(const FileIndex& f, const Base& base) {
   std::unordered_map<std::string, TopLevelEntry> map;
+  map.reserve(f.top_level.size());
   for (const auto& t : f.top_level) {
     uint32_t id = t.id;
     if (t.kind == TopLevelKind::Class) id += base.classes;
@@ -29,11 +33,33 @@ std::unordered_map<std::string, TopLevelEntry> top_level_map(const FileIndex& f,
   return map;
 }
 
-FileRecord file_record(const FileIndex& f, const Base& base) {
+// A record's part, copied out of a record that is only read, moved out of one being consumed.
+template <class T>
+T take(const T& from) {
+  return from;
+}
+template <class T>
+T take(T& from) {
+  return std::move(from);
+}
+
+template <class Set, class List>
+void add_all(Set& set, const List& list) {
+  set.insert(list.begin(), list.end());
+}
+template <class Set, class List>
+void add_all(Set& set, List& list) {
+  set.insert(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+}
+
+// `F` is `const FileIndex` (copy) or `FileIndex` (move).
+template <class F>
+FileRecord file_record(F& f, const Base& base) {
   FileRecord r;
-  r.path = f.path;
-  r.module_names = f.module_names;
-  r.scopes = f.scopes;
+  r.top_level_map = top_level_map(f, base);
+  r.path = take(f.path);
+  r.module_names = take(f.module_names);
+  r.scopes = take(f.scopes);
   for (auto& scope : r.scopes) {
     if (scope.kind == ScopeKind::Class) scope.class_id += base.classes;
     if (scope.self_name) scope.method_class += base.classes;
@@ -41,9 +67,8 @@ FileRecord file_record(const FileIndex& f, const Base& base) {
       if (fn) *fn += base.functions;
     }
   }
-  r.imports = f.imports;
-  r.top_level_map = top_level_map(f, base);
-  r.mentions = f.mentions;
+  r.imports = take(f.imports);
+  r.mentions = take(f.mentions);
   r.is_init = f.is_init;
   r.is_test = f.is_test;
   r.is_example = f.is_example;
@@ -51,37 +76,39 @@ FileRecord file_record(const FileIndex& f, const Base& base) {
   return r;
 }
 
-void append_file(const FileIndex& f, const Base& base, RepoIndex& repo) {
-  for (const auto& c : f.classes) {
-    repo.classes.push_back(c);
+// Appends the file's records with their ids rebased.
+template <class F>
+void append_file(F& f, const Base& base, RepoIndex& repo) {
+  for (auto& c : f.classes) {
+    repo.classes.push_back(take(c));
     repo.classes.back().file = base.file;
   }
-  for (const auto& fn : f.functions) {
-    repo.functions.push_back(fn);
+  for (auto& fn : f.functions) {
+    repo.functions.push_back(take(fn));
     FunctionDef& d = repo.functions.back();
     d.file = base.file;
     if (d.class_id) *d.class_id += base.classes;
     if (d.body_call) *d.body_call += base.calls;
   }
-  for (const auto& call : f.calls) {
-    repo.calls.push_back(call);
+  for (auto& call : f.calls) {
+    repo.calls.push_back(take(call));
     CallSite& c = repo.calls.back();
     c.file = base.file;
     if (auto* m = std::get_if<callee::SelfMethod>(&c.callee)) m->class_id += base.classes;
     if (auto* m = std::get_if<callee::SuperMethod>(&c.callee)) m->class_id += base.classes;
   }
   repo.files.push_back(file_record(f, base));
-  repo.all_names.insert(f.all_names.begin(), f.all_names.end());
-  repo.string_names.insert(f.string_names.begin(), f.string_names.end());
-  repo.registered_names.insert(f.registered_names.begin(), f.registered_names.end());
-  repo.test_private_names.insert(f.test_private_names.begin(), f.test_private_names.end());
-  repo.value_uses.insert(f.value_uses.begin(), f.value_uses.end());
-  for (const auto& site : f.getattr_sites) repo.getattr_sites.emplace_back(base.file, site);
+  add_all(repo.all_names, f.all_names);
+  add_all(repo.string_names, f.string_names);
+  add_all(repo.registered_names, f.registered_names);
+  add_all(repo.test_private_names, f.test_private_names);
+  add_all(repo.value_uses, f.value_uses);
+  for (auto& site : f.getattr_sites) repo.getattr_sites.emplace_back(base.file, take(site));
 }
 
-}  // namespace
-
-RepoIndex merge_snapshot(const Snapshot& snapshot) {
+// Both merges. With `consume` set, a record no one else shares is moved out and released at
+// once; every other record is copied.
+RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
   RepoIndex repo;
   size_t classes = 0, functions = 0, calls = 0;
   for (const auto& [path, f] : snapshot.files) {
@@ -97,18 +124,41 @@ RepoIndex merge_snapshot(const Snapshot& snapshot) {
 
   // The map is ordered by path byte-wise, so ids depend only on the set of paths.
   Base base;
-  for (const auto& [path, f] : snapshot.files) {
-    if (!f) continue;
-    append_file(*f, base, repo);
-    ++base.file;
-    base.classes += static_cast<ClassId>(f->classes.size());
-    base.functions += static_cast<FunctionId>(f->functions.size());
-    base.calls += static_cast<CallId>(f->calls.size());
+  for (const auto& [path, shared] : snapshot.files) {
+    if (!shared) continue;
+    const FileIndex& f = *shared;
+    Base next = base;
+    ++next.file;
+    next.classes += static_cast<ClassId>(f.classes.size());
+    next.functions += static_cast<FunctionId>(f.functions.size());
+    next.calls += static_cast<CallId>(f.calls.size());
+    if (consume && shared.use_count() == 1) {
+      std::shared_ptr<FileIndex> own = std::move(consume->files[path]);
+      append_file(*own, base, repo);
+    } else {
+      append_file(f, base, repo);
+    }
+    base = next;
   }
   for (const auto& [path, words] : snapshot.unindexed) {
-    if (words) repo.unindexed_words.insert(words->begin(), words->end());
+    if (!words) continue;
+    if (consume && words.use_count() == 1) {
+      std::shared_ptr<WordSet> own = std::move(consume->unindexed[path]);
+      repo.unindexed_words.merge(*own);  // moves the nodes; a word already present stays behind
+    } else {
+      repo.unindexed_words.insert(words->begin(), words->end());
+    }
   }
   return repo;
+}
+
+}  // namespace
+
+RepoIndex merge_snapshot(const Snapshot& snapshot) { return merge(snapshot, nullptr); }
+
+RepoIndex merge_snapshot(Snapshot&& snapshot) {
+  Snapshot consumed = std::move(snapshot);
+  return merge(consumed, &consumed);
 }
 
 }  // namespace lw

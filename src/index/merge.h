@@ -11,14 +11,19 @@
 namespace lw {
 
 // The per-file records of one state of the repository, keyed by repository-relative path.
-// Records are shared so that diff mode's base snapshot can reuse the current one's.
+// Records are shared so that diff mode's base snapshot can reuse the current one's; they are
+// not changed while shared.
 struct Snapshot {
-  std::map<std::string, std::shared_ptr<const FileIndex>> files;
-  std::map<std::string, std::shared_ptr<const WordSet>> unindexed;  // Python files without an index
+  std::map<std::string, std::shared_ptr<FileIndex>> files;
+  std::map<std::string, std::shared_ptr<WordSet>> unindexed;  // Python files without an index
 };
 
 // Ids are rebased in ascending path order, so the result does not depend on how the
-// records were produced.
+// records were produced. The snapshot is left as it was.
 RepoIndex merge_snapshot(const Snapshot& snapshot);
+
+// The same, consuming the snapshot: a record that no other snapshot shares is moved into the
+// index rather than copied, and released as soon as it is.
+RepoIndex merge_snapshot(Snapshot&& snapshot);
 
 }  // namespace lw

@@ -3,18 +3,22 @@
 namespace lw {
 
 CursorPool::~CursorPool() {
-  for (auto& c : free_) ts_tree_cursor_delete(&c);
+  for (auto& c : free_) lw_cursor_delete(&c);
 }
 
-TSTreeCursor CursorPool::take(TSNode node) {
-  if (free_.empty()) return ts_tree_cursor_new(node);
-  TSTreeCursor c = free_.back();
-  free_.pop_back();
-  ts_tree_cursor_reset(&c, node);
+LwCursor CursorPool::take(TSNode node) {
+  LwCursor c;
+  if (free_.empty()) {
+    lw_cursor_init(&c);
+  } else {
+    c = free_.back();
+    free_.pop_back();
+  }
+  lw_cursor_reset(&c, node);
   return c;
 }
 
-void CursorPool::give(TSTreeCursor cursor) { free_.push_back(cursor); }
+void CursorPool::give(LwCursor cursor) { free_.push_back(cursor); }
 
 Children::Children(const Syntax& s, TSNode parent) : pool_(s.cursors), cursor_(s.cursors.take(parent)) {}
 
@@ -22,13 +26,13 @@ Children::~Children() { pool_.give(cursor_); }
 
 bool Children::next(TSNode& child) {
   if (done_) return false;
-  bool moved = started_ ? ts_tree_cursor_goto_next_sibling(&cursor_) : ts_tree_cursor_goto_first_child(&cursor_);
+  bool moved = started_ ? lw_cursor_goto_next_sibling(&cursor_) : lw_cursor_goto_first_child(&cursor_);
   started_ = true;
   if (!moved) {
     done_ = true;
     return false;
   }
-  child = ts_tree_cursor_current_node(&cursor_);
+  child = lw_cursor_current_node(&cursor_);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <tree_sitter/api.h>
 
 #include "index/grammar.h"
+#include "index/walk_cursor.h"
 
 namespace lw {
 
@@ -21,11 +22,11 @@ class CursorPool {
   CursorPool(const CursorPool&) = delete;
   CursorPool& operator=(const CursorPool&) = delete;
 
-  TSTreeCursor take(TSNode node);
-  void give(TSTreeCursor cursor);
+  LwCursor take(TSNode node);
+  void give(LwCursor cursor);
 
  private:
-  std::vector<TSTreeCursor> free_;
+  std::vector<LwCursor> free_;
 };
 
 // The source text of a parsed file with the grammar's ids; everything the readers need.
@@ -63,11 +64,11 @@ class Children {
   // Named children only.
   bool next_named(TSNode& child);
   // The field of the child last returned (0 when it has none).
-  TSFieldId field() const { return ts_tree_cursor_current_field_id(&cursor_); }
+  TSFieldId field() const { return lw_cursor_current_field_id(&cursor_); }
 
  private:
   CursorPool& pool_;
-  TSTreeCursor cursor_;
+  LwCursor cursor_;
   bool started_ = false;
   bool done_ = false;
 };
@@ -84,25 +85,25 @@ namespace lw {
 template <class Visit>
 void preorder(const Syntax& s, TSNode root, Visit visit) {
   if (!visit(root)) return;
-  TSTreeCursor c = s.cursors.take(root);
+  LwCursor c = s.cursors.take(root);
   uint32_t depth = 0;
   bool descend = true;
   for (;;) {
-    if (descend && ts_tree_cursor_goto_first_child(&c)) {
+    if (descend && lw_cursor_goto_first_child(&c)) {
       ++depth;
     } else {
       bool moved = false;
       while (depth > 0) {
-        if (ts_tree_cursor_goto_next_sibling(&c)) {
+        if (lw_cursor_goto_next_sibling(&c)) {
           moved = true;
           break;
         }
-        ts_tree_cursor_goto_parent(&c);
+        lw_cursor_goto_parent(&c);
         --depth;
       }
       if (!moved) break;
     }
-    descend = visit(ts_tree_cursor_current_node(&c));
+    descend = visit(lw_cursor_current_node(&c));
   }
   s.cursors.give(c);
 }

@@ -50,13 +50,13 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
   for (size_t i = 0; i < outcomes.size(); ++i) {
     const std::string& path = files[i].path;
     if (auto* index = std::get_if<FileIndex>(&outcomes[i])) {
-      snapshot.files[path] = std::make_shared<const FileIndex>(std::move(*index));
+      snapshot.files[path] = std::make_shared<FileIndex>(std::move(*index));
     } else if (auto* generated = std::get_if<Generated>(&outcomes[i])) {
-      snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(generated->words));
+      snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(generated->words));
     } else {
       auto& failure = std::get<IndexFailure>(outcomes[i]);
       warn("lopwick: skipped: ", failure.error);
-      if (failure.words) snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(*failure.words));
+      if (failure.words) snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(*failure.words));
     }
   }
   return snapshot;
@@ -82,14 +82,15 @@ Snapshot base_snapshot(const Snapshot& current, const BaseTexts& base_texts, con
       [&](PythonParser& parser, size_t i) { return index_text(parser, ctx, to_index[i]->first, to_index[i]->second); });
   for (size_t i = 0; i < outcomes.size(); ++i) {
     if (auto* index = std::get_if<FileIndex>(&outcomes[i])) {
-      base.files[to_index[i]->first] = std::make_shared<const FileIndex>(std::move(*index));
+      base.files[to_index[i]->first] = std::make_shared<FileIndex>(std::move(*index));
     }
   }
   return base;
 }
 
-std::vector<Finding> check_snapshot(const Snapshot& snapshot, const Config& config, const RepositoryFacts& facts) {
-  RepoIndex index = merge_snapshot(snapshot);
+// Consumes the snapshot: the records it alone holds move into the index instead of being copied.
+std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
+  RepoIndex index = merge_snapshot(std::move(snapshot));
   return run_checks(index, config, facts);
 }
 
@@ -116,14 +117,15 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
 
   IndexInputs inputs{source_roots(facts), GlobSet(config->test_paths)};
   Snapshot current = index_current(facts, inputs, options.workers);
-  if (cli.all) return check_snapshot(current, *config, facts);
+  if (cli.all) return check_snapshot(std::move(current), *config, facts);
 
   std::set<FindingKey> base_keys;
   {
     Snapshot base = base_snapshot(current, base_texts, *walk, exclude, inputs, options.workers);
-    for (const Finding& f : check_snapshot(base, *config, facts)) base_keys.insert(finding_key(f));
+    // The base copies the records it shares with the current snapshot, which is merged after it.
+    for (const Finding& f : check_snapshot(std::move(base), *config, facts)) base_keys.insert(finding_key(f));
   }
-  std::vector<Finding> findings = check_snapshot(current, *config, facts);
+  std::vector<Finding> findings = check_snapshot(std::move(current), *config, facts);
   if (base_keys.empty()) return findings;
   std::vector<Finding> introduced;
   for (Finding& f : findings) {

@@ -166,10 +166,12 @@ TEST(CallSite, RegisterReceivers) {
       "@codecs.register\n"
       "def search(name): pass\n");
   EXPECT_EQ(f.registered_names, (std::vector<std::string>{"Registry", "hooks", "items", "codecs"}));
-  // `register` is a value use only where it is read without a call.
+  // `register` is a value use only where it is read without a call; each name is listed once.
   size_t registers = 0;
   for (const auto& u : f.value_uses) registers += u == "register";
-  EXPECT_EQ(registers, 2u);
+  EXPECT_EQ(registers, 1u);
+  FileIndex called = must_index("Registry.register(Impl)\nitems[0].register(x)\n");
+  for (const auto& u : called.value_uses) EXPECT_NE(u, "register");
 }
 
 TEST(CallSite, MainGuardAndScopeOfCalls) {

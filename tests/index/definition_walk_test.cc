@@ -527,8 +527,9 @@ TEST(DefinitionWalk, ValueUses) {
       "    return local\n");
   std::vector<std::string> uses = f.value_uses;
   std::sort(uses.begin(), uses.end());
+  // Each name once, however often it is used (`lam` is used twice).
   EXPECT_EQ(uses, (std::vector<std::string>{"Impl", "Registry", "alpha", "default_value", "delta", "epsilon",
-                                            "handle", "lam", "lam", "local", "obj", "self", "traced", "v", "x"}));
+                                            "handle", "lam", "local", "obj", "self", "traced", "v", "x"}));
   EXPECT_EQ(f.registered_names, std::vector<std::string>{"Registry"});
 }
 

@@ -33,12 +33,12 @@ Snapshot snapshot_of(const Sources& sources, unsigned workers = 1) {
   Snapshot s;
   for (size_t i = 0; i < sources.size(); ++i) {
     if (auto* f = std::get_if<FileIndex>(&outcomes[i])) {
-      s.files[sources[i].first] = std::make_shared<const FileIndex>(std::move(*f));
+      s.files[sources[i].first] = std::make_shared<FileIndex>(std::move(*f));
     } else if (auto* g = std::get_if<Generated>(&outcomes[i])) {
-      s.unindexed[sources[i].first] = std::make_shared<const WordSet>(std::move(g->words));
+      s.unindexed[sources[i].first] = std::make_shared<WordSet>(std::move(g->words));
     } else {
       auto& e = std::get<IndexFailure>(outcomes[i]);
-      s.unindexed[sources[i].first] = std::make_shared<const WordSet>(e.words.value_or(WordSet{}));
+      s.unindexed[sources[i].first] = std::make_shared<WordSet>(e.words.value_or(WordSet{}));
     }
   }
   return s;
@@ -185,6 +185,23 @@ TEST(Merge, SnapshotIsLeftIntactForASecondMerge) {
   EXPECT_TRUE(s.files.at("a.py")->top_level_map.empty());
   EXPECT_EQ(s.files.at("b.py")->functions[0].file, 0u);
   EXPECT_EQ(dump(merge_snapshot(s)), first);
+}
+
+TEST(Merge, ConsumingMergeMovesOnlyWhatNoOtherSnapshotShares) {
+  Sources sources = {{"a.py", "class A:\n    def m(self): self.m()\n"},
+                     {"b.py", "from a import A\nX = 1\ndef g(k=X): A().m(k)\n__all__ = ['g']\n"},
+                     {"gen.py", "# DO NOT EDIT\nword_of_gen = 1\n"}};
+  Snapshot current = snapshot_of(sources);
+  std::string copied = dump(merge_snapshot(current));
+  // Like diff mode's base run: a second snapshot sharing all but one record with the first.
+  Snapshot base = current;
+  base.files["b.py"] = std::make_shared<FileIndex>(must_index("def g(): pass\n", SnippetOptions{"b.py"}));
+  std::string base_copied = dump(merge_snapshot(base));
+  EXPECT_EQ(dump(merge_snapshot(std::move(base))), base_copied);
+  EXPECT_TRUE(base.files.empty());
+  // The shared records were copied, not moved: the first snapshot still merges as before.
+  EXPECT_EQ(current.files.at("a.py")->functions.size(), 1u);
+  EXPECT_EQ(dump(merge_snapshot(std::move(current))), copied);
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ Indexed index_all(const std::vector<Listed>& files, unsigned workers, bool rever
   for (size_t i = 0; i < files.size(); ++i) {
     const Listed& f = files[reversed ? files.size() - 1 - i : i];
     if (auto* fi = std::get_if<FileIndex>(&outcomes[i])) {
-      out.snapshot.files[f.path] = std::make_shared<const FileIndex>(std::move(*fi));
+      out.snapshot.files[f.path] = std::make_shared<FileIndex>(std::move(*fi));
     } else if (auto* g = std::get_if<Generated>(&outcomes[i])) {
-      out.snapshot.unindexed[f.path] = std::make_shared<const WordSet>(std::move(g->words));
+      out.snapshot.unindexed[f.path] = std::make_shared<WordSet>(std::move(g->words));
     } else {
       auto& e = std::get<IndexFailure>(outcomes[i]);
       out.errors.push_back(e.error.chain());
-      out.snapshot.unindexed[f.path] = std::make_shared<const WordSet>(e.words.value_or(WordSet{}));
+      out.snapshot.unindexed[f.path] = std::make_shared<WordSet>(e.words.value_or(WordSet{}));
     }
   }
   std::sort(out.errors.begin(), out.errors.end());

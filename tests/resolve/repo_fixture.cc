@@ -19,7 +19,7 @@ IndexedRepo index_repo(const std::map<std::string, std::string>& files, const st
   for (const auto& [path, text] : files) {
     FileOutcome outcome = index_text(parser, ctx, path, text);
     if (auto* fi = std::get_if<FileIndex>(&outcome)) {
-      snapshot.files[path] = std::make_shared<const FileIndex>(std::move(*fi));
+      snapshot.files[path] = std::make_shared<FileIndex>(std::move(*fi));
     } else {
       ADD_FAILURE() << path << " was not indexed";
     }
