@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::kPaths[i];
     FileOutcome outcome = index_text(parser, ctx, path, texts[i]);
     if (auto* index = std::get_if<FileIndex>(&outcome)) {
-      snapshot.files[path] = std::make_shared<const FileIndex>(std::move(*index));
+      snapshot.files[path] = std::make_shared<FileIndex>(std::move(*index));
     } else if (auto* generated = std::get_if<Generated>(&outcome)) {
-      snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(generated->words));
+      snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(generated->words));
     } else if (auto* failure = std::get_if<IndexFailure>(&outcome); failure->words) {
-      snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(*failure->words));
+      snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(*failure->words));
     }
   }
   const RepoIndex index = merge_snapshot(snapshot);

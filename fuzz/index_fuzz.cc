@@ -96,13 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The indexer dropped a leading byte-order mark; lines count the same either way.
     fuzz::check_index(*index, text);
     fuzz::require(index->path == path, "index path");
-    snapshot.files[path] = std::make_shared<const FileIndex>(std::move(*index));
+    snapshot.files[path] = std::make_shared<FileIndex>(std::move(*index));
   } else if (auto* generated = std::get_if<Generated>(&outcome)) {
     std::string_view body = starts_with(text, "\xEF\xBB\xBF") ? text.substr(3) : text;
     fuzz::require(is_generated(body), "generated outcome");
-    snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(generated->words));
+    snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(generated->words));
   } else if (auto* failure = std::get_if<IndexFailure>(&outcome)) {
-    if (failure->words) snapshot.unindexed[path] = std::make_shared<const WordSet>(std::move(*failure->words));
+    if (failure->words) snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(*failure->words));
   }
   RepoIndex merged = merge_snapshot(snapshot);
   fuzz::require(merged.files.size() == snapshot.files.size(), "merged files");
