@@ -32,6 +32,12 @@ const RunLimits kTimed{kTimeoutSeconds, false};
 // repository must be given to that user first).
 const RunLimits kUnprivileged{kTimeoutSeconds, true};
 
+// The bytes of a string literal that may hold NULs, without its terminator.
+template <size_t N>
+std::string bytes_of(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 std::string repeat(std::string_view s, size_t n) {
   std::string out;
   out.reserve(s.size() * n);
@@ -83,8 +89,8 @@ void write_tracked(const TempRepo& repo) {
   repo.write("sub/pyproject.toml", "[project]\nname = \"caf\xE9\"\n");  // Latin-1: not UTF-8
   for (const Named& n : kNames) repo.write("names/" + n.file, "def " + n.function + "():\n    return 1\n");
   repo.write(kEscapeName, "def broken(:\n");
-  repo.write("nul.py", std::string("value = 1\0\n", 11));
-  repo.write("y.py", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xD8\xFF\xE0", 24));
+  repo.write("nul.py", bytes_of("value = 1\0\n"));
+  repo.write("y.py", bytes_of("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xD8\xFF\xE0"));
   repo.write("big.py", big_file());
   repo.write("deep.py", "nested = " + repeat("(", 100000) + "1" + repeat(")", 100000) + "\n");
   repo.write("sum.py", "total = 1" + repeat(" + 1", 1000000) + "\n");
