@@ -144,7 +144,7 @@ Callers::Callers(const RepoIndex& index)
   }
 }
 
-const std::vector<CallId>& Callers::by_name(const std::string& name) const {
+const std::vector<CallId>& Callers::by_name(std::string_view name) const {
   static const std::vector<CallId> kNone;
   auto it = by_name_.find(name);
   return it == by_name_.end() ? kNone : it->second;
@@ -222,7 +222,7 @@ namespace {
 // Depth first, left to right through the written bases. Once a class answers Absent, every
 // class below it holds no definition and no unresolved base, so a later visit answers from
 // its height alone: Absent when the bottom stays within the depth bound, else Indeterminate.
-MethodLookup lookup_from(const Callers& callers, ClassId cls, const std::string& name, int depth, AbsentMemo& memo,
+MethodLookup lookup_from(const Callers& callers, ClassId cls, std::string_view name, int depth, AbsentMemo& memo,
                          int& height) {
   if (const int* h = memo.find(cls)) {
     height = *h;
@@ -249,7 +249,7 @@ MethodLookup lookup_from(const Callers& callers, ClassId cls, const std::string&
 
 }  // namespace
 
-MethodLookup Callers::lookup_method(ClassId cls, const std::string& name, int depth) const {
+MethodLookup Callers::lookup_method(ClassId cls, std::string_view name, int depth) const {
   AbsentMemo memo;
   int height = 0;
   return lookup_from(*this, cls, name, depth, memo, height);

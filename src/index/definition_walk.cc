@@ -83,7 +83,8 @@ struct Frame {
 
 class Walk {
  public:
-  Walk(const Syntax& s, const WalkInput& in, FileIndex& out) : s_(s), g_(s.g), in_(in), out_(out) {}
+  Walk(const Syntax& s, const WalkInput& in, FileIndex& out)
+      : s_(s), g_(s.g), in_(in), out_(out), arena_(s.arena), words_(s.arena) {}
   void run(TSNode root);
 
  private:
@@ -105,7 +106,7 @@ class Walk {
 
   void bind_target(TSNode identifier, bool constant, uint32_t state);
   void collect_all(TSNode n);
-  std::string qualified(const State& st, std::string_view name) const;
+  Atom qualified(const State& st, Atom name) const;
   uint32_t push_state(const State& st);
   ScopeId new_scope(Scope scope);
   size_t text_limit() const { return open_values_ >= kFullTextDepth ? kShortTextBytes : SIZE_MAX; }
@@ -114,6 +115,7 @@ class Walk {
   const Grammar& g_;
   const WalkInput& in_;
   FileIndex& out_;
+  Arena& arena_;
   std::vector<State> states_;
   std::vector<bool> in_function_;  // per scope: a function body lies on its chain below the module
   std::vector<PendingCall> pending_;
@@ -172,7 +174,7 @@ void Walk::run(TSNode root) {
     }
   }
   s_.cursors.give(c);
-  words_.finish(out_.mentions);
+  out_.mentions = words_.finish();
 }
 
 void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {
@@ -333,14 +335,14 @@ void Walk::on_pair(TSNode n) {
   TSNode value = s_.field(n, g_.f_value);
   if (!(s_.is(value, g_.lambda) || s_.is(value, g_.attribute) || s_.is(value, g_.identifier))) return;
   auto key = string_value(s_, s_.field(n, g_.f_key));
-  if (key && is_identifier(*key)) out_.string_names.push_back(std::move(*key));
+  if (key && is_identifier(*key)) out_.string_names.push_back(arena_.intern(*key));
 }
 
 void Walk::on_string(TSNode n) {
   if (!in_.is_test) return;
   auto value = string_value(s_, n);
   if (!value || value->empty() || (*value)[0] != '_' || starts_with(*value, "__")) return;
-  if (is_identifier(*value)) out_.test_private_names.push_back(std::move(*value));
+  if (is_identifier(*value)) out_.test_private_names.push_back(arena_.intern(*value));
 }
 
 Entered Walk::on_assignment(TSNode n, uint32_t state) {
@@ -373,17 +375,17 @@ void Walk::on_import(TSNode n, uint32_t state) {
   for (auto& b : imported.bindings) {
     // Module-level imports are kept apart from the bindings of bodies.
     auto& map = scope == 0 ? out_.imports : out_.scopes[scope].bindings;
-    map.insert_or_assign(std::move(b.name), std::move(b.binding));
+    map.insert_or_assign(b.name, b.binding);
   }
 }
 
 void Walk::bind_target(TSNode identifier, bool constant, uint32_t state) {
   const State& st = states_[state];
-  std::string name(s_.text_of(identifier));
+  Atom name = arena_.intern(s_.text_of(identifier));
   if (st.module_level) {
-    out_.top_level.push_back(TopLevelName{std::move(name), constant ? TopLevelKind::Constant : TopLevelKind::Variable, 0});
+    out_.top_level.push_back(TopLevelName{name, constant ? TopLevelKind::Constant : TopLevelKind::Variable, 0});
   } else {
-    out_.scopes[st.scope].bindings.insert_or_assign(std::move(name), binding::Local{});
+    out_.scopes[st.scope].bindings.insert_or_assign(name, binding::Local{});
   }
 }
 
@@ -393,20 +395,20 @@ void Walk::collect_all(TSNode n) {
     if (!s_.is(node, g_.string)) return true;
     auto value = string_value(s_, node);
     if (!value) return true;  // an f-string: look inside
-    if (is_identifier(*value)) out_.all_names.push_back(std::move(*value));
+    if (is_identifier(*value)) out_.all_names.push_back(arena_.intern(*value));
     return false;
   });
 }
 
-std::string Walk::qualified(const State& st, std::string_view name) const {
-  const std::string* prefix = nullptr;
+Atom Walk::qualified(const State& st, Atom name) const {
+  const Atom* prefix = nullptr;
   if (st.owner == State::Owner::Class) prefix = &out_.classes[st.owner_id].qualified_name;
   if (st.owner == State::Owner::Function) prefix = &out_.functions[st.owner_id].qualified_name;
-  if (!prefix) return std::string(name);
-  std::string q = *prefix;
+  if (!prefix) return name;
+  std::string q(prefix->view());
   q += '.';
-  q += name;
-  return q;
+  q += name.view();
+  return arena_.intern(q);
 }
 
 uint32_t Walk::push_state(const State& st) {
@@ -426,7 +428,7 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   if (ts_node_is_null(name)) return {};
   const State st = states_[state];
   ClassDef cd;
-  cd.name = s_.text_of(name);
+  cd.name = arena_.intern(s_.text_of(name));
   cd.qualified_name = qualified(st, cd.name);
 
   read_class_header(s_, n, cd);
@@ -435,7 +437,7 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   cd.top_level = st.module_level;
 
   ClassId id = static_cast<ClassId>(out_.classes.size());
-  std::string class_name = cd.name;
+  Atom class_name = cd.name;
   out_.classes.push_back(std::move(cd));
   if (st.module_level) {
     out_.top_level.push_back(TopLevelName{class_name, TopLevelKind::Class, id});
@@ -462,12 +464,12 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   if (ts_node_is_null(name)) return {};
   const State st = states_[state];
   FunctionDef fd;
-  fd.name = s_.text_of(name);
+  fd.name = arena_.intern(s_.text_of(name));
   fd.qualified_name = qualified(st, fd.name);
 
   TSNode decorated = s_.is(parent, g_.decorated_definition) ? parent : TSNode{};
   Decorators decorators = read_decorators(s_, decorated);
-  fd.decorators = std::move(decorators.listed);
+  fd.decorators = arena_.keep(decorators.listed);
   fd.abstract = decorators.abstract;
 
   const Scope& current = out_.scopes[st.scope];
@@ -478,7 +480,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
                      : decorators.class_method ? MethodKind::ClassMethod
                                                : MethodKind::Instance;
   }
-  fd.params = read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param);
+  fd.params = arena_.keep(read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
   TSNode returns = s_.field(n, g_.f_return_type);
   fd.returns_bool = !ts_node_is_null(returns) && s_.text_of(returns) == "bool";
 

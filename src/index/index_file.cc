@@ -131,8 +131,9 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
   }
   {
     CursorPool cursors;
-    Syntax syntax{text, Grammar::get(), cursors};
+    Syntax syntax{text, Grammar::get(), cursors, *fi.arena};
     walk_definitions(syntax, root, WalkInput{std::move(names.package), fi.is_test}, fi);
+    fi.arena->freeze();
   }
   ts_tree_delete(tree);
   return fi;

@@ -14,8 +14,8 @@ struct Base {
   CallId calls = 0;
 };
 
-std::unordered_map<std::string, TopLevelEntry> top_level_map(const FileIndex& f, const Base& base) {
-  std::unordered_map<std::string, TopLevelEntry> map;
+AtomMap<TopLevelEntry> top_level_map(const FileIndex& f, const Base& base) {
+  AtomMap<TopLevelEntry> map;
   map.reserve(f.top_level.size());
   for (const auto& t : f.top_level) {
     uint32_t id = t.id;
@@ -97,6 +97,7 @@ void append_file(F& f, const Base& base, RepoIndex& repo) {
     if (auto* m = std::get_if<callee::SelfMethod>(&c.callee)) m->class_id += base.classes;
     if (auto* m = std::get_if<callee::SuperMethod>(&c.callee)) m->class_id += base.classes;
   }
+  repo.arenas.push_back(f.arena);
   repo.files.push_back(file_record(f, base));
   add_all(repo.all_names, f.all_names);
   add_all(repo.string_names, f.string_names);
@@ -140,15 +141,15 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
     }
     base = next;
   }
+  // The words of files without an index live in an arena of the index's own.
+  auto words_arena = std::make_shared<Arena>();
   for (const auto& [path, words] : snapshot.unindexed) {
     if (!words) continue;
-    if (consume && words.use_count() == 1) {
-      std::shared_ptr<WordSet> own = std::move(consume->unindexed[path]);
-      repo.unindexed_words.merge(*own);  // moves the nodes; a word already present stays behind
-    } else {
-      repo.unindexed_words.insert(words->begin(), words->end());
-    }
+    for (const std::string& w : *words) repo.unindexed_words.insert(words_arena->intern(w));
+    if (consume && words.use_count() == 1) consume->unindexed[path].reset();
   }
+  words_arena->freeze();
+  repo.arenas.push_back(std::move(words_arena));
   return repo;
 }
 

@@ -84,7 +84,7 @@ bool target_shadowed(const RepoIndex& index, const FunctionDef& f, const std::ve
 }
 
 std::string callee_text(const Callee& callee) {
-  if (const auto* p = std::get_if<callee::Plain>(&callee)) return p->name;
+  if (const auto* p = std::get_if<callee::Plain>(&callee)) return std::string(p->name);
   if (const auto* d = std::get_if<callee::Dotted>(&callee)) return join_dotted(d->receiver) + "." + d->name;
   return "";
 }
@@ -122,7 +122,7 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   }
   finding.sites = format_sites(std::move(sites));
   const std::string site_text = site_list(finding.sites);
-  const std::string& wrapper = f.qualified_name;
+  const std::string wrapper(f.qualified_name);
 
   if (finding.form == "single-use") {
     finding.suggest = "inline at " + site_text + ", delete " + wrapper;
@@ -133,11 +133,12 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   } else {
     const CallSite& body = index.calls[*f.body_call];  // so does a forward
     const FunctionDef& target = index.functions[forward->target];
-    finding.target = TargetRef{target.qualified_name, index.files[target.file].path + ":" + std::to_string(target.line)};
+    finding.target =
+        TargetRef{std::string(target.qualified_name), index.files[target.file].path + ":" + std::to_string(target.line)};
     if (forward->super_delegation) {
       finding.suggest = "delete " + wrapper + ", " + target.qualified_name + " is inherited";
     } else {
-      std::string call_text = target.name;
+      std::string call_text(target.name);
       if (!forward->same_arguments) call_text += "(" + argument_text(body) + ")";
       const char* await = f.is_async && !target.is_async ? " (drop the await)" : "";
       finding.suggest = "call " + call_text + " directly at " + site_text + await + ", delete " + wrapper;
@@ -146,7 +147,7 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
 
   finding.path = index.files[f.file].path;
   finding.line = f.line;
-  finding.name = f.qualified_name;
+  finding.name = std::string(f.qualified_name);
   finding.calls = CallCounts{static_cast<uint32_t>(callers_count), 0};
   finding.keep_missing_reason = f.keep == KeepMark::MissingReason;
   out.push_back(std::move(finding));
