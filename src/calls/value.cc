@@ -141,7 +141,7 @@ std::optional<DottedName> dotted_name(const Syntax& s, TSNode n) {
   std::vector<Atom> atoms;
   atoms.reserve(parts.size());
   for (std::string_view p : parts) atoms.push_back(s.arena.intern(p));
-  return s.arena.keep(atoms);
+  return DottedName::keep(s.arena, atoms);
 }
 
 std::optional<std::string> canonical_literal(const Syntax& s, TSNode n) {

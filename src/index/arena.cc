@@ -6,26 +6,39 @@
 namespace lw {
 namespace {
 
-// Blocks grow with the arena, so that a small file holds little and a large one few blocks.
-constexpr size_t kFirstBlock = 1024;
-constexpr size_t kLargestBlock = 64 * 1024;
+// Blocks double from the first size up to the largest, then stay there: what a file's arena
+// holds beyond its use is at most the unused end of one block.
+constexpr size_t kFirstBlock = 512;
+constexpr size_t kLargestBlock = 4096;
+// Anything larger than this gets a block of its own, so the current block is not abandoned.
+constexpr size_t kLargeItem = 1024;
 
 }  // namespace
 
+std::byte* Arena::new_block(size_t size) {
+  blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));  // not zeroed
+  held_ += size;
+  return blocks_.back().get();
+}
+
 void* Arena::allocate(size_t size, size_t align) {
+  if (size > kLargeItem) {
+    // Operator new aligns for any fundamental type.
+    used_ += size;
+    return new_block(size);
+  }
   size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
   if (next_ == nullptr || pad + size > left_) {
-    size_t block = std::clamp(held_, kFirstBlock, kLargestBlock);
-    block = std::max(block, size + align);  // one large text gets a block of its own
-    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[block]));  // not zeroed
-    held_ += block;
-    next_ = blocks_.back().get();
+    size_t block = std::clamp(current_ * 2, kFirstBlock, kLargestBlock);
+    next_ = new_block(block);
+    current_ = block;
     left_ = block;
-    pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+    pad = 0;
   }
   std::byte* at = next_ + pad;
   next_ = at + size;
   left_ -= pad + size;
+  used_ += size;
   return at;
 }
 
@@ -33,7 +46,7 @@ Atom Arena::intern(std::string_view text) {
   if (text.empty()) return Atom();
   if (auto found = atoms_.find(text); found != atoms_.end()) return *found;
   void* at = allocate(sizeof(detail::AtomRep) + text.size(), alignof(detail::AtomRep));
-  auto* rep = new (at) detail::AtomRep{hash_text(text), static_cast<uint32_t>(text.size()), 0};
+  auto* rep = new (at) detail::AtomRep{hash_text(text), static_cast<uint32_t>(text.size())};
   std::memcpy(const_cast<char*>(rep->data()), text.data(), text.size());
   Atom atom(rep);
   atoms_.insert(atom);

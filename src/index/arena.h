@@ -39,19 +39,25 @@ class Arena {
     return keep(std::span<const T>(items));
   }
 
+  // Raw storage for records that lay out their own data; aligned, never moved or freed.
+  void* allocate(size_t size, size_t align);
+
   // No text is interned any more: the lookup table is dropped.
   void freeze();
 
-  // Bytes held in blocks.
+  // Bytes held in blocks, and bytes handed out of them.
   size_t bytes() const { return held_; }
+  size_t used() const { return used_; }
 
  private:
-  void* allocate(size_t size, size_t align);
+  std::byte* new_block(size_t size);
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
+  size_t current_ = 0;  // size of the block `next_` points into
   size_t held_ = 0;
+  size_t used_ = 0;
   AtomSet atoms_;
 };
 

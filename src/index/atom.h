@@ -14,11 +14,11 @@
 namespace lw {
 
 // The hash every Atom carries; also used to look an Atom up by a plain text.
-constexpr uint64_t hash_text(std::string_view text) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
+constexpr uint32_t hash_text(std::string_view text) {
+  uint32_t h = 2166136261u;  // FNV-1a
   for (char c : text) {
     h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
+    h *= 16777619u;
   }
   return h;
 }
@@ -26,12 +26,11 @@ constexpr uint64_t hash_text(std::string_view text) {
 namespace detail {
 // An interned text as its arena stores it: this header, then the bytes.
 struct AtomRep {
-  uint64_t hash;
+  uint32_t hash;
   uint32_t size;
-  uint32_t unused;
   const char* data() const { return reinterpret_cast<const char*>(this + 1); }
 };
-inline constexpr AtomRep kEmptyAtom{hash_text(""), 0, 0};
+inline constexpr AtomRep kEmptyAtom{hash_text(""), 0};
 }  // namespace detail
 
 // A text held by an Arena (index/arena.h): eight bytes, copied freely, valid as long as its
@@ -46,7 +45,7 @@ class Atom {
   const char* data() const { return rep_->data(); }
   size_t size() const { return rep_->size; }
   bool empty() const { return rep_->size == 0; }
-  uint64_t hash() const { return rep_->hash; }
+  uint32_t hash() const { return rep_->hash; }
 
   friend bool operator==(Atom a, Atom b) {
     return a.rep_ == b.rep_ ||

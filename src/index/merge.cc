@@ -111,17 +111,7 @@ void append_file(F& f, const Base& base, RepoIndex& repo) {
 // once; every other record is copied.
 RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
   RepoIndex repo;
-  size_t classes = 0, functions = 0, calls = 0;
-  for (const auto& [path, f] : snapshot.files) {
-    if (!f) continue;
-    classes += f->classes.size();
-    functions += f->functions.size();
-    calls += f->calls.size();
-  }
   repo.files.reserve(snapshot.files.size());
-  repo.classes.reserve(classes);
-  repo.functions.reserve(functions);
-  repo.calls.reserve(calls);
 
   // The map is ordered by path byte-wise, so ids depend only on the set of paths.
   Base base;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -22,8 +23,26 @@ using FunctionId = uint32_t;
 using CallId = uint32_t;
 using ScopeId = uint32_t;
 
-// `a.b.c` is {"a", "b", "c"}.
-using DottedName = std::span<const Atom>;
+// `a.b.c` is {"a", "b", "c"}: the parts, kept by an arena behind their count, so that the
+// name itself is one pointer. Reads like a span of atoms.
+class DottedName {
+ public:
+  DottedName() = default;
+  // `parts` copied into `arena`; no parts give the empty name.
+  static DottedName keep(Arena& arena, std::span<const Atom> parts);
+
+  size_t size() const { return parts_ ? static_cast<size_t>(reinterpret_cast<const uint64_t*>(parts_)[-1]) : 0; }
+  bool empty() const { return parts_ == nullptr; }
+  const Atom* begin() const { return parts_; }
+  const Atom* end() const { return parts_ + size(); }
+  const Atom& operator[](size_t i) const { return parts_[i]; }
+  const Atom& front() const { return parts_[0]; }
+  const Atom& back() const { return parts_[size() - 1]; }
+  operator std::span<const Atom>() const { return {parts_, size()}; }  // NOLINT: a list of parts
+
+ private:
+  const Atom* parts_ = nullptr;
+};
 
 std::string join_dotted(DottedName name);
 
@@ -235,9 +254,11 @@ struct RepoIndex {
   // The arenas the records point into: every file's, and one of the index's own.
   std::vector<std::shared_ptr<const Arena>> arenas;
   std::vector<FileRecord> files;  // position = FileId
-  std::vector<ClassDef> classes;
-  std::vector<FunctionDef> functions;
-  std::vector<CallSite> calls;
+  // Deques: the merge moves every file's records in and frees them file by file, so the
+  // index never holds a second full copy while it grows.
+  std::deque<ClassDef> classes;
+  std::deque<FunctionDef> functions;
+  std::deque<CallSite> calls;
   std::vector<std::pair<FileId, GetattrSite>> getattr_sites;
   NameSet all_names;
   NameSet string_names;

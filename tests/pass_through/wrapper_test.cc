@@ -12,7 +12,7 @@ using test::kept;
 ExprValue name(std::initializer_list<std::string_view> parts) {
   std::vector<Atom> atoms;
   for (auto p : parts) atoms.push_back(atom(p));
-  DottedName dotted = kept(atoms);
+  DottedName dotted = DottedName::keep(test::test_arena(), atoms);
   return ExprValue{value_form::Name{dotted}, atom(join_dotted(dotted)), 1};
 }
 ExprValue literal(const std::string& text) { return ExprValue{value_form::Literal{atom(text)}, atom(text), 1}; }

@@ -30,7 +30,7 @@ inline DottedName dotted(std::string_view text) {
   for (;;) {
     size_t dot = text.find('.', start);
     parts.push_back(atom(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start)));
-    if (dot == std::string_view::npos) return kept(parts);
+    if (dot == std::string_view::npos) return DottedName::keep(test_arena(), parts);
     start = dot + 1;
   }
 }
