@@ -29,7 +29,7 @@ void* Arena::allocate(size_t size, size_t align) {
   }
   size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
   if (next_ == nullptr || pad + size > left_) {
-    size_t block = std::clamp(current_ * 2, kFirstBlock, kLargestBlock);
+    size_t block = std::max(std::clamp(current_ * 2, kFirstBlock, kLargestBlock), size);
     next_ = new_block(block);
     current_ = block;
     left_ = block;

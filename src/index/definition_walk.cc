@@ -109,6 +109,7 @@ class Walk {
   Atom qualified(const State& st, Atom name) const;
   uint32_t push_state(const State& st);
   ScopeId new_scope(Scope scope);
+  void build_tables();
   size_t text_limit() const { return open_values_ >= kFullTextDepth ? kShortTextBytes : SIZE_MAX; }
 
   const Syntax& s_;
@@ -118,6 +119,10 @@ class Walk {
   Arena& arena_;
   std::vector<State> states_;
   std::vector<bool> in_function_;  // per scope: a function body lies on its chain below the module
+  // Per scope, as the walk finds them; turned into the scopes' tables when it is done.
+  std::vector<AtomMap<Binding>> bindings_;
+  std::vector<AtomMap<std::optional<FunctionId>>> local_functions_;
+  AtomMap<Binding> imports_;
   std::vector<PendingCall> pending_;
   DottedMemo memo_;
   MentionCollector words_;
@@ -126,6 +131,8 @@ class Walk {
 
 void Walk::run(TSNode root) {
   out_.scopes.push_back(Scope{});
+  bindings_.emplace_back();
+  local_functions_.emplace_back();
   in_function_.push_back(false);
   states_.push_back(State{});
 
@@ -175,6 +182,23 @@ void Walk::run(TSNode root) {
   }
   s_.cursors.give(c);
   out_.mentions = words_.finish();
+  build_tables();
+}
+
+template <class V>
+AtomTable<V> table_of(Arena& arena, const AtomMap<V>& map) {
+  std::vector<typename AtomTable<V>::Entry> entries;
+  entries.reserve(map.size());
+  for (const auto& [name, value] : map) entries.push_back({name, value});
+  return AtomTable<V>::build(arena, entries);
+}
+
+void Walk::build_tables() {
+  for (size_t i = 0; i < out_.scopes.size(); ++i) {
+    out_.scopes[i].bindings = table_of(arena_, bindings_[i]);
+    out_.scopes[i].local_functions = table_of(arena_, local_functions_[i]);
+  }
+  out_.imports = table_of(arena_, imports_);
 }
 
 void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {
@@ -374,7 +398,7 @@ void Walk::on_import(TSNode n, uint32_t state) {
   ScopeId scope = states_[state].scope;
   for (auto& b : imported.bindings) {
     // Module-level imports are kept apart from the bindings of bodies.
-    auto& map = scope == 0 ? out_.imports : out_.scopes[scope].bindings;
+    auto& map = scope == 0 ? imports_ : bindings_[scope];
     map.insert_or_assign(b.name, b.binding);
   }
 }
@@ -385,7 +409,7 @@ void Walk::bind_target(TSNode identifier, bool constant, uint32_t state) {
   if (st.module_level) {
     out_.top_level.push_back(TopLevelName{name, constant ? TopLevelKind::Constant : TopLevelKind::Variable, 0});
   } else {
-    out_.scopes[st.scope].bindings.insert_or_assign(name, binding::Local{});
+    bindings_[st.scope].insert_or_assign(name, binding::Local{});
   }
 }
 
@@ -419,6 +443,8 @@ uint32_t Walk::push_state(const State& st) {
 ScopeId Walk::new_scope(Scope scope) {
   bool function_body = scope.kind == ScopeKind::Function;
   in_function_.push_back(function_body || in_function_[scope.parent]);
+  bindings_.emplace_back();
+  local_functions_.emplace_back();
   out_.scopes.push_back(std::move(scope));
   return static_cast<ScopeId>(out_.scopes.size() - 1);
 }
@@ -442,7 +468,7 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   if (st.module_level) {
     out_.top_level.push_back(TopLevelName{class_name, TopLevelKind::Class, id});
   } else {
-    out_.scopes[st.scope].bindings.insert_or_assign(class_name, binding::Local{});
+    bindings_[st.scope].insert_or_assign(class_name, binding::Local{});
   }
   if (ts_node_is_null(s_.field(n, g_.f_body))) return {};
 
@@ -512,7 +538,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   if (st.module_level) {
     out_.top_level.push_back(TopLevelName{fd.name, TopLevelKind::Function, id});
   } else if (!method) {
-    auto [slot, inserted] = out_.scopes[st.scope].local_functions.try_emplace(fd.name, id);
+    auto [slot, inserted] = local_functions_[st.scope].try_emplace(fd.name, id);
     if (!inserted) slot->second = std::nullopt;  // defined twice: ambiguous
   }
   out_.functions.push_back(std::move(fd));
@@ -526,8 +552,8 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
     scope.method_class = *def.class_id;
     if (def.method_kind != MethodKind::StaticMethod && !def.params.empty()) scope.self_name = def.params.front().name;
   }
-  for (const auto& p : def.params) scope.bindings.insert_or_assign(p.name, binding::Local{});
   inner.scope = new_scope(std::move(scope));
+  for (const auto& p : def.params) bindings_[inner.scope].insert_or_assign(p.name, binding::Local{});
   return {Rule::FunctionParts, state, push_state(inner)};
 }
 

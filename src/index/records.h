@@ -14,6 +14,7 @@
 
 #include "index/arena.h"
 #include "index/atom.h"
+#include "index/atom_table.h"
 
 namespace lw {
 
@@ -84,8 +85,8 @@ struct Scope {
   ClassId method_class = 0;              // for a method's body: its class (with self_name)
   std::optional<Atom> self_name;
   // Functions defined directly in this function body; nullopt when a name is defined twice.
-  AtomMap<std::optional<FunctionId>> local_functions;
-  AtomMap<Binding> bindings;
+  AtomTable<std::optional<FunctionId>> local_functions;
+  AtomTable<Binding> bindings;
   ScopeId parent = 0;
 };
 
@@ -215,8 +216,8 @@ struct FileIndex {
   std::string path;
   std::vector<std::string> module_names;  // sorted, unique
   std::vector<Scope> scopes;              // scope 0 is the module
-  AtomMap<Binding> imports;
-  AtomMap<TopLevelEntry> top_level_map;  // filled by the merge
+  AtomTable<Binding> imports;
+  AtomTable<TopLevelEntry> top_level_map;  // filled by the merge
   MentionTable mentions;
   bool is_init = false;
   bool is_test = false;
@@ -239,8 +240,8 @@ struct FileRecord {
   std::string path;
   std::vector<std::string> module_names;
   std::vector<Scope> scopes;
-  AtomMap<Binding> imports;
-  AtomMap<TopLevelEntry> top_level_map;
+  AtomTable<Binding> imports;
+  AtomTable<TopLevelEntry> top_level_map;
   MentionTable mentions;
   bool is_init = false;
   bool is_test = false;

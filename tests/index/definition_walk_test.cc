@@ -33,7 +33,7 @@ const ClassDef* class_def(const FileIndex& f, const std::string& qualified) {
   return nullptr;
 }
 
-std::string bindings(const AtomMap<Binding>& map) {
+std::string bindings(const AtomTable<Binding>& map) {
   std::vector<std::string> out;
   for (const auto& [name, b] : map) out.push_back(name + "=" + show(b));
   std::sort(out.begin(), out.end());

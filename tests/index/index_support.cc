@@ -93,8 +93,8 @@ void dump_set(std::ostream& os, const char* name, const NameSet& set) {
 }
 
 void dump_head(std::ostream& os, const std::string& path, const std::vector<std::string>& module_names,
-               const std::vector<Scope>& scopes, const AtomMap<Binding>& imports,
-               const AtomMap<TopLevelEntry>& top_level_map, const MentionTable& mentions,
+               const std::vector<Scope>& scopes, const AtomTable<Binding>& imports,
+               const AtomTable<TopLevelEntry>& top_level_map, const MentionTable& mentions,
                bool is_init, bool is_test, bool is_example, bool star) {
   os << "file " << path << " init=" << is_init << " test=" << is_test << " example=" << is_example
      << " star=" << star << "\n";
