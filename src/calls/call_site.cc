@@ -163,7 +163,7 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
 void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, FileIndex& out) {
   if (!call.recorded) return;
   CallSite& site = call.site;
-  site.args = out.arena->keep(call.args);
+  site.args = List<CallArg>::keep(*out.arena, call.args);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
   if (plain && plain->name == "getattr" && site.args.size() >= 2 && !site.args[0].keyword &&
       !site.args[1].keyword && !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {

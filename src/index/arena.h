@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -59,6 +61,45 @@ class Arena {
   size_t held_ = 0;
   size_t used_ = 0;
   AtomSet atoms_;
+};
+
+// A list kept by an arena: one pointer, with the length stored just before the items. Reads
+// like a span.
+template <class T>
+class List {
+ public:
+  List() = default;
+  // A copy of `items` kept by `arena`; no items give the empty list.
+  static List keep(Arena& arena, std::span<const T> items) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    List out;
+    if (items.empty()) return out;
+    constexpr size_t head = alignof(T) > sizeof(uint64_t) ? alignof(T) : sizeof(uint64_t);
+    auto* block = static_cast<std::byte*>(arena.allocate(head + items.size_bytes(), head));
+    uint64_t count = items.size();
+    std::memcpy(block + head - sizeof(uint64_t), &count, sizeof count);
+    std::memcpy(block + head, items.data(), items.size_bytes());
+    out.items_ = reinterpret_cast<const T*>(block + head);
+    return out;
+  }
+  static List keep(Arena& arena, const std::vector<T>& items) { return keep(arena, std::span<const T>(items)); }
+
+  size_t size() const {
+    if (!items_) return 0;
+    uint64_t count;
+    std::memcpy(&count, reinterpret_cast<const std::byte*>(items_) - sizeof count, sizeof count);
+    return static_cast<size_t>(count);
+  }
+  bool empty() const { return items_ == nullptr; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size(); }
+  const T& operator[](size_t i) const { return items_[i]; }
+  const T& front() const { return items_[0]; }
+  const T& back() const { return items_[size() - 1]; }
+  operator std::span<const T>() const { return {items_, size()}; }  // NOLINT: a list reads as a span
+
+ private:
+  const T* items_ = nullptr;
 };
 
 }  // namespace lw

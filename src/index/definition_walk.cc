@@ -495,7 +495,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
 
   TSNode decorated = s_.is(parent, g_.decorated_definition) ? parent : TSNode{};
   Decorators decorators = read_decorators(s_, decorated);
-  fd.decorators = arena_.keep(decorators.listed);
+  fd.decorators = List<Atom>::keep(arena_, decorators.listed);
   fd.abstract = decorators.abstract;
 
   const Scope& current = out_.scopes[st.scope];
@@ -506,7 +506,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
                      : decorators.class_method ? MethodKind::ClassMethod
                                                : MethodKind::Instance;
   }
-  fd.params = arena_.keep(read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
+  fd.params = List<Param>::keep(arena_, read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
   TSNode returns = s_.field(n, g_.f_return_type);
   fd.returns_bool = !ts_node_is_null(returns) && s_.text_of(returns) == "bool";
 

@@ -39,10 +39,10 @@ bool has_abstract_decorator(const Syntax& s, TSNode decorated) {
 }
 
 // Sorted by text, each once, kept by the arena.
-std::span<const Atom> sorted_unique(Arena& arena, std::vector<Atom>& v) {
+List<Atom> sorted_unique(Arena& arena, std::vector<Atom>& v) {
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
-  return arena.keep(v);
+  return List<Atom>::keep(arena, v);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void read_class_header(const Syntax& s, TSNode class_definition, ClassDef& out) 
       }
       bases.push_back(dotted_name(s, c).value_or(DottedName{}));
     }
-    out.bases = s.arena.keep(bases);
+    out.bases = List<DottedName>::keep(s.arena, bases);
   }
   TSNode body = s.field(class_definition, g.f_body);
   if (ts_node_is_null(body)) return;

@@ -123,7 +123,7 @@ MentionTable MentionCollector::finish() {
   for (auto [w, line] : mentions_) lines[fill[w]++] = line;
   std::span<const uint32_t> kept = arena_.keep(lines);
 
-  MentionTable table;
+  std::vector<Mention> table;
   table.reserve(words_.size());
   for (uint32_t i = 0; i < words_.size(); ++i) {
     if (words_[i].count == 0) continue;
@@ -133,7 +133,7 @@ MentionTable MentionCollector::finish() {
   index_.clear();
   words_.clear();
   mentions_.clear();
-  return table;
+  return MentionTable::keep(arena_, table);
 }
 
 }  // namespace lw

@@ -24,26 +24,8 @@ using FunctionId = uint32_t;
 using CallId = uint32_t;
 using ScopeId = uint32_t;
 
-// `a.b.c` is {"a", "b", "c"}: the parts, kept by an arena behind their count, so that the
-// name itself is one pointer. Reads like a span of atoms.
-class DottedName {
- public:
-  DottedName() = default;
-  // `parts` copied into `arena`; no parts give the empty name.
-  static DottedName keep(Arena& arena, std::span<const Atom> parts);
-
-  size_t size() const { return parts_ ? static_cast<size_t>(reinterpret_cast<const uint64_t*>(parts_)[-1]) : 0; }
-  bool empty() const { return parts_ == nullptr; }
-  const Atom* begin() const { return parts_; }
-  const Atom* end() const { return parts_ + size(); }
-  const Atom& operator[](size_t i) const { return parts_[i]; }
-  const Atom& front() const { return parts_[0]; }
-  const Atom& back() const { return parts_[size() - 1]; }
-  operator std::span<const Atom>() const { return {parts_, size()}; }  // NOLINT: a list of parts
-
- private:
-  const Atom* parts_ = nullptr;
-};
+// `a.b.c` is {"a", "b", "c"}.
+using DottedName = List<Atom>;
 
 std::string join_dotted(DottedName name);
 
@@ -104,12 +86,12 @@ struct TopLevelEntry {
 struct ClassDef {
   Atom name;
   Atom qualified_name;
-  std::span<const DottedName> bases;  // an empty entry for a base that is not a dotted name
+  List<DottedName> bases;  // an empty entry for a base that is not a dotted name
   std::optional<DottedName> metaclass;
   FileId file = 0;
   uint32_t line = 0;
-  std::span<const Atom> method_names;           // sorted by text, unique
-  std::span<const Atom> abstract_method_names;  // sorted by text, unique
+  List<Atom> method_names;           // sorted by text, unique
+  List<Atom> abstract_method_names;  // sorted by text, unique
   bool top_level = false;
   KeepMark keep = KeepMark::None;
 };
@@ -146,8 +128,8 @@ struct FunctionDef {
   bool any_param = false;
   Atom name;
   Atom qualified_name;
-  std::span<const Param> params;
-  std::span<const Atom> decorators;  // dotted names joined
+  List<Param> params;
+  List<Atom> decorators;  // dotted names joined
   FileId file = 0;
   uint32_t line = 0;
   uint32_t end_line = 0;
@@ -186,7 +168,7 @@ struct CallArg {
 };
 
 struct CallSite {
-  std::span<const CallArg> args;
+  List<CallArg> args;
   Callee callee;
   FileId file = 0;
   uint32_t line = 0;
@@ -206,7 +188,7 @@ struct Mention {
   std::span<const uint32_t> lines;
 };
 // Every word of a file once, sorted by text.
-using MentionTable = std::vector<Mention>;
+using MentionTable = List<Mention>;
 
 // The lines of `word` in `mentions` (none when absent).
 std::span<const uint32_t> mention_lines(const MentionTable& mentions, std::string_view word);

@@ -29,7 +29,7 @@ std::optional<std::vector<CallRef>> production_references(const Callers& callers
   if (index.test_private_names.count(f.name)) return std::nullopt;
   for (const auto& r : refs)
     if (caller_role(index, r.call) != CallerRole::Production) return std::nullopt;
-  return refs;
+  return std::vector<CallRef>(refs.begin(), refs.end());
 }
 
 // An unresolved call of the same name that binds to f's parameters may be one more caller.

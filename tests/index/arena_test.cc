@@ -58,7 +58,7 @@ TEST(Arena, KeepsListsAndDottedNames) {
   EXPECT_EQ(name.front(), "pkg");
   EXPECT_EQ(name.back(), "f");
   EXPECT_EQ(join_dotted(name), "pkg.mod.f");
-  EXPECT_TRUE(DottedName::keep(arena, {}).empty());
+  EXPECT_TRUE(DottedName::keep(arena, std::vector<Atom>{}).empty());
   EXPECT_EQ(DottedName().size(), 0u);
 }
 

@@ -103,7 +103,7 @@ TEST(IndexFile, CrlfLineEndsIndexLikeLf) {
   EXPECT_EQ(b.functions[0].params[1].default_value->text, "'''a\r\nb'''");
   std::vector<Param> params(b.functions[0].params.begin(), b.functions[0].params.end());
   params[1].default_value = a.functions[0].params[1].default_value;
-  b.functions[0].params = params;
+  b.functions[0].params = List<Param>::keep(*b.arena, params);
   EXPECT_EQ(dump(a), dump(b));
 }
 

@@ -19,8 +19,8 @@ inline Arena& test_arena() {
 inline Atom atom(std::string_view text) { return test_arena().intern(text); }
 
 template <class T>
-std::span<const T> kept(const std::vector<T>& items) {
-  return test_arena().keep(items);
+List<T> kept(const std::vector<T>& items) {
+  return List<T>::keep(test_arena(), items);
 }
 
 // `a.b.c` as a dotted name.
