@@ -9,6 +9,12 @@
 
 namespace lw {
 
+// Hashing for maps keyed by std::string that are also asked about string_views.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 using WordSet = std::unordered_set<std::string>;
 
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).

@@ -61,7 +61,7 @@ class AbsentMemo {
 
 Callers::Callers(const RepoIndex& index)
     : class_bases_(index.classes.size()),
-      call_refs_(index.functions.size()),
+      call_refs_start_(index.functions.size() + 1, 0),
       index_(&index),
       resolver_(index),
       method_table_(index.classes.size()) {
@@ -100,15 +100,22 @@ Callers::Callers(const RepoIndex& index)
     }
   }
 
-  // Call references and the calls filed by name.
+  // Call references and the calls filed by name. The references are counted per function
+  // first, then laid out one function after the other.
+  std::vector<std::pair<FunctionId, CallRef>> resolved;
   for (CallId k = 0; k < index.calls.size(); ++k) {
     CallTarget target = classify_call(index.calls[k]);
     if (auto* r = std::get_if<call_target::Resolved>(&target)) {
-      call_refs_[r->function].push_back(CallRef{k, r->bound});
+      resolved.emplace_back(r->function, CallRef{k, r->bound});
+      ++call_refs_start_[r->function + 1];
     } else if (auto* b = std::get_if<call_target::ByName>(&target)) {
       by_name_[b->name].push_back(k);
     }
   }
+  for (size_t f = 1; f < call_refs_start_.size(); ++f) call_refs_start_[f] += call_refs_start_[f - 1];
+  call_refs_.resize(resolved.size());
+  std::vector<uint32_t> fill(call_refs_start_.begin(), call_refs_start_.end() - 1);
+  for (const auto& [f, ref] : resolved) call_refs_[fill[f]++] = ref;
 
   // Overridden methods: a method of any resolved ancestor that a subclass defines again.
   std::vector<std::optional<std::vector<ClassId>>> ancestor_cache(index.classes.size());
@@ -144,7 +151,7 @@ Callers::Callers(const RepoIndex& index)
   }
 }
 
-const std::vector<CallId>& Callers::by_name(const std::string& name) const {
+const std::vector<CallId>& Callers::by_name(std::string_view name) const {
   static const std::vector<CallId> kNone;
   auto it = by_name_.find(name);
   return it == by_name_.end() ? kNone : it->second;
@@ -222,7 +229,7 @@ namespace {
 // Depth first, left to right through the written bases. Once a class answers Absent, every
 // class below it holds no definition and no unresolved base, so a later visit answers from
 // its height alone: Absent when the bottom stays within the depth bound, else Indeterminate.
-MethodLookup lookup_from(const Callers& callers, ClassId cls, const std::string& name, int depth, AbsentMemo& memo,
+MethodLookup lookup_from(const Callers& callers, ClassId cls, std::string_view name, int depth, AbsentMemo& memo,
                          int& height) {
   if (const int* h = memo.find(cls)) {
     height = *h;
@@ -249,7 +256,7 @@ MethodLookup lookup_from(const Callers& callers, ClassId cls, const std::string&
 
 }  // namespace
 
-MethodLookup Callers::lookup_method(ClassId cls, const std::string& name, int depth) const {
+MethodLookup Callers::lookup_method(ClassId cls, std::string_view name, int depth) const {
   AbsentMemo memo;
   int height = 0;
   return lookup_from(*this, cls, name, depth, memo, height);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,7 +28,7 @@ struct Resolved {
   bool bound;
 };
 struct ByName {
-  std::string name;
+  std::string_view name;  // a view of an index atom, or of a literal
 };
 struct Ignored {};
 }  // namespace call_target
@@ -50,17 +51,17 @@ class Callers {
   const Resolver& resolver() const { return resolver_; }
 
   CallTarget classify_call(const CallSite& call) const;
-  MethodLookup lookup_method(ClassId cls, const std::string& name, int depth) const;
+  MethodLookup lookup_method(ClassId cls, std::string_view name, int depth) const;
   std::vector<ClassId> ancestors(ClassId cls) const;
 
   const std::vector<BaseRef>& class_bases(ClassId cls) const { return class_bases_[cls]; }
-  const std::vector<CallRef>& call_refs(FunctionId f) const { return call_refs_[f]; }
-  // The class's own methods by name; nullopt marks a name defined more than once.
-  const std::unordered_map<std::string, std::optional<FunctionId>>& methods(ClassId cls) const {
-    return method_table_[cls];
+  std::span<const CallRef> call_refs(FunctionId f) const {
+    return std::span<const CallRef>(call_refs_).subspan(call_refs_start_[f], call_refs_start_[f + 1] - call_refs_start_[f]);
   }
+  // The class's own methods by name; nullopt marks a name defined more than once.
+  const AtomMap<std::optional<FunctionId>>& methods(ClassId cls) const { return method_table_[cls]; }
   // Calls filed under a called name (never counted); empty when none.
-  const std::vector<CallId>& by_name(const std::string& name) const;
+  const std::vector<CallId>& by_name(std::string_view name) const;
 
   bool is_protocol_class(ClassId cls) const { return protocol_classes_.count(cls) != 0; }
   bool is_overridden(FunctionId f) const { return overridden_.count(f) != 0; }
@@ -73,16 +74,19 @@ class Callers {
 
  private:
   std::vector<std::vector<BaseRef>> class_bases_;
-  std::vector<std::vector<CallRef>> call_refs_;
+  // Every function's call references, one function after the other in FunctionId order, each
+  // in CallId order; a function's own start at its position in `call_refs_start_`.
+  std::vector<CallRef> call_refs_;
+  std::vector<uint32_t> call_refs_start_;
   const RepoIndex* index_;
   Resolver resolver_;
   std::unordered_set<ClassId> protocol_classes_;
   // (class, method name) -> function, or nullopt when ambiguous.
-  std::vector<std::unordered_map<std::string, std::optional<FunctionId>>> method_table_;
+  std::vector<AtomMap<std::optional<FunctionId>>> method_table_;
   std::unordered_set<FunctionId> overridden_;
   std::unordered_set<FunctionId> reexported_;
   std::unordered_set<FunctionId> getattr_exempt_;
-  std::unordered_map<std::string, std::vector<CallId>> by_name_;
+  std::unordered_map<std::string_view, std::vector<CallId>> by_name_;  // views of index atoms
 };
 
 // Role of the file holding a call.

@@ -13,14 +13,14 @@ namespace {
 void add_reflection_name(std::string_view value, FileIndex& out) {
   size_t dot = value.rfind('.');
   std::string_view last = dot == std::string_view::npos ? value : value.substr(dot + 1);
-  if (is_identifier(last)) out.string_names.emplace_back(last);
+  if (is_identifier(last)) out.string_names.push_back(out.arena->intern(last));
 }
 
-bool is_reflection_helper(const std::optional<DottedName>& name) {
-  if (!name || name->empty()) return false;
-  const std::string& last = name->back();
+bool is_reflection_helper(const std::vector<std::string_view>& name) {
+  if (name.empty()) return false;
+  std::string_view last = name.back();
   if (last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr") return true;
-  return last == "object" && name->size() >= 2 && (*name)[name->size() - 2] == "patch";
+  return last == "object" && name.size() >= 2 && name[name.size() - 2] == "patch";
 }
 
 Callee attribute_callee(const Syntax& s, TSNode function, const Scope& scope, bool& recognised) {
@@ -31,30 +31,31 @@ Callee attribute_callee(const Syntax& s, TSNode function, const Scope& scope, bo
     recognised = false;
     return callee::Plain{};
   }
-  std::string a(s.text_of(attr));
-  if (a == "__class__") return callee::AnyMethod{"__init__"};
+  std::string_view text = s.text_of(attr);
+  if (text == "__class__") return callee::AnyMethod{s.arena.intern("__init__")};
+  Atom a = s.arena.intern(text);
   if (s.is(object, g.call) && s.text_of(s.field(object, g.f_function)) == "super") {
-    if (scope.self_name) return callee::SuperMethod{scope.method_class, std::move(a)};
-    return callee::AnyMethod{std::move(a)};
+    if (scope.self_name) return callee::SuperMethod{scope.method_class, a};
+    return callee::AnyMethod{a};
   }
-  auto receiver = dotted_name(s, object);
-  if (!receiver) return callee::AnyMethod{std::move(a)};
-  if (scope.self_name && receiver->size() == 1 && receiver->front() == *scope.self_name) {
-    return callee::SelfMethod{scope.method_class, std::move(a)};
+  std::vector<std::string_view> parts;
+  if (!dotted_parts(s, object, parts)) return callee::AnyMethod{a};
+  if (scope.self_name && parts.size() == 1 && parts.front() == *scope.self_name) {
+    return callee::SelfMethod{scope.method_class, a};
   }
-  if (s.is(object, g.subscript)) return callee::AnyMethod{std::move(a)};
-  return callee::Dotted{std::move(*receiver), std::move(a)};
+  if (s.is(object, g.subscript)) return callee::AnyMethod{a};
+  return callee::Dotted{*dotted_name(s, object), a};
 }
 
 // The form of the called expression; `recognised` is false for forms that record no call.
 Callee classify_callee(const Syntax& s, TSNode function, const Scope& scope, bool& recognised) {
   const Grammar& g = s.g;
   recognised = true;
-  if (s.is(function, g.call)) return callee::AnyMethod{"__init__"};
+  if (s.is(function, g.call)) return callee::AnyMethod{s.arena.intern("__init__")};
   if (s.is(function, g.identifier)) {
     std::string_view name = s.text_of(function);
-    if (scope.self_name && name == *scope.self_name) return callee::AnyMethod{"__init__"};
-    return callee::Plain{std::string(name)};
+    if (scope.self_name && name == *scope.self_name) return callee::AnyMethod{s.arena.intern("__init__")};
+    return callee::Plain{s.arena.intern(name)};
   }
   if (s.is(function, g.attribute)) return attribute_callee(s, function, scope, recognised);
   recognised = false;
@@ -116,7 +117,9 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
   std::string_view last = ts_node_is_null(function) ? std::string_view{} : last_dotted_part(s, function);
   bool maybe_reflection = last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr" ||
                           last == "object";
-  if (!ts_node_is_null(arguments) && maybe_reflection && is_reflection_helper(dotted_name(s, function))) {
+  std::vector<std::string_view> parts;
+  if (!ts_node_is_null(arguments) && maybe_reflection && dotted_parts(s, function, parts) &&
+      is_reflection_helper(parts)) {
     Children it(s, arguments);
     TSNode c;
     while (it.next_named(c)) {
@@ -130,9 +133,9 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
 
   if (s.is(arguments, g.generator_expression)) {
     // `f(x for x in xs)`: the generator is the one argument.
-    p.site.args.push_back(CallArg{classify_value(s, arguments, text_limit), std::nullopt});
+    p.args.push_back(CallArg{classify_value(s, arguments, text_limit), std::nullopt});
   } else if (!ts_node_is_null(arguments)) {
-    p.site.args.reserve(ts_node_named_child_count(arguments));
+    p.args.reserve(ts_node_named_child_count(arguments));
     Children it(s, arguments);
     TSNode c;
     while (it.next_named(c)) {
@@ -144,10 +147,10 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
         TSNode name = s.field(c, g.f_name);
         TSNode value = s.field(c, g.f_value);
         if (!ts_node_is_null(name) && !ts_node_is_null(value)) {
-          p.site.args.push_back(CallArg{classify_value(s, value, text_limit), std::string(s.text_of(name))});
+          p.args.push_back(CallArg{classify_value(s, value, text_limit), s.arena.intern(s.text_of(name))});
         }
       } else {
-        p.site.args.push_back(CallArg{classify_value(s, c, text_limit), std::nullopt});
+        p.args.push_back(CallArg{classify_value(s, c, text_limit), std::nullopt});
       }
     }
   }
@@ -160,6 +163,7 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
 void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, FileIndex& out) {
   if (!call.recorded) return;
   CallSite& site = call.site;
+  site.args = List<CallArg>::keep(*out.arena, call.args);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
   if (plain && plain->name == "getattr" && site.args.size() >= 2 && !site.args[0].keyword &&
       !site.args[1].keyword && !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
@@ -179,7 +183,7 @@ std::string_view read_attribute(const Syntax& s, TSNode attribute, DottedMemo& m
   if (a == "register") {
     TSNode object = s.field(attribute, g.f_object);
     if (!ts_node_is_null(object) && has_dotted_name(s, object, memo)) {
-      out.registered_names.emplace_back(last_dotted_part(s, object));
+      out.registered_names.push_back(s.arena.intern(last_dotted_part(s, object)));
     }
   }
   return a;

@@ -86,14 +86,14 @@ std::optional<std::string> canonical_tuple(const Syntax& s, TSNode root) {
   return out;
 }
 
-// Cuts `text` to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string cut_text(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
+// `text` cut to at most `limit` bytes without splitting a UTF-8 sequence.
+Atom cut_text(Arena& arena, std::string_view text, size_t limit) {
+  if (text.size() <= limit) return arena.intern(text);
   size_t end = limit;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   std::string out(text.substr(0, end));
   out += "\u2026";
-  return out;
+  return arena.intern(out);
 }
 
 }  // namespace
@@ -111,28 +111,37 @@ std::optional<std::string> string_value(const Syntax& s, TSNode n) {
   return value;
 }
 
-std::optional<DottedName> dotted_name(const Syntax& s, TSNode n) {
+bool dotted_parts(const Syntax& s, TSNode n, std::vector<std::string_view>& parts) {
   const Grammar& g = s.g;
-  DottedName parts;  // innermost last, reversed at the end
+  parts.clear();  // innermost last, reversed at the end
   while (!ts_node_is_null(n)) {
     TSSymbol k = ts_node_symbol(n);
     if (k == g.identifier) {
-      parts.emplace_back(s.text_of(n));
+      parts.push_back(s.text_of(n));
       std::reverse(parts.begin(), parts.end());
-      return parts;
+      return true;
     }
     if (k == g.attribute) {
       TSNode attr = s.field(n, g.f_attribute);
-      if (ts_node_is_null(attr)) return std::nullopt;
-      parts.emplace_back(s.text_of(attr));
+      if (ts_node_is_null(attr)) return false;
+      parts.push_back(s.text_of(attr));
       n = s.field(n, g.f_object);
     } else if (k == g.subscript || k == g.generic_type) {
       n = first_named_child(s, n);
     } else {
-      return std::nullopt;
+      return false;
     }
   }
-  return std::nullopt;
+  return false;
+}
+
+std::optional<DottedName> dotted_name(const Syntax& s, TSNode n) {
+  std::vector<std::string_view> parts;
+  if (!dotted_parts(s, n, parts)) return std::nullopt;
+  std::vector<Atom> atoms;
+  atoms.reserve(parts.size());
+  for (std::string_view p : parts) atoms.push_back(s.arena.intern(p));
+  return DottedName::keep(s.arena, atoms);
 }
 
 std::optional<std::string> canonical_literal(const Syntax& s, TSNode n) {
@@ -174,12 +183,12 @@ std::string quote_canonical(std::string_view value) {
 
 ExprValue classify_value(const Syntax& s, TSNode n, size_t text_limit) {
   ExprValue v;
-  v.text = cut_text(s.text_of(n), text_limit);
+  v.text = cut_text(s.arena, s.text_of(n), text_limit);
   v.line = line_of(n);
   if (auto lit = canonical_literal(s, n)) {
-    v.form = value_form::Literal{std::move(*lit)};
+    v.form = value_form::Literal{s.arena.intern(*lit)};
   } else if (!s.is(n, s.g.subscript)) {
-    if (auto name = dotted_name(s, n)) v.form = value_form::Name{std::move(*name)};
+    if (auto name = dotted_name(s, n)) v.form = value_form::Name{*name};
   }
   return v;
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "index/records.h"
 #include "index/syntax.h"
@@ -15,8 +17,11 @@ namespace lw {
 std::optional<std::string> string_value(const Syntax& s, TSNode n);
 
 // `a.b.c` for identifiers and attribute chains, looking through subscripts and generic types
-// (`a[0].b` is `a.b`); none for anything else.
+// (`a[0].b` is `a.b`); none for anything else. Kept by the file's arena.
 std::optional<DottedName> dotted_name(const Syntax& s, TSNode n);
+
+// The same parts as views of the source text, or false; `parts` is overwritten.
+bool dotted_parts(const Syntax& s, TSNode n, std::vector<std::string_view>& parts);
 
 // The normal form of a literal (`-1`, `"x"`, `b"y"`, `(1,"a")`), or none.
 std::optional<std::string> canonical_literal(const Syntax& s, TSNode n);

@@ -45,7 +45,7 @@ bool is_exempt(const Callers& callers, FunctionId f, const CheckConfig& cfg) {
   const RepoIndex& index = callers.index();
   const FunctionDef& fn = index.functions[f];
   const FileRecord& file = index.files[fn.file];
-  const std::string& name = fn.name;
+  Atom name = fn.name;
   static const Config kDefaults;
   const Config& config = cfg.config != nullptr ? *cfg.config : kDefaults;
 

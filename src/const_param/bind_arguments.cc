@@ -8,7 +8,7 @@ namespace lw {
 
 namespace {
 
-bool has_kind(const std::vector<Param>& params, ParamKind kind) {
+bool has_kind(std::span<const Param> params, ParamKind kind) {
   for (const auto& p : params)
     if (p.kind == kind) return true;
   return false;
@@ -18,8 +18,7 @@ bool accepts_keyword(ParamKind kind) { return kind == ParamKind::PositionalOrKey
 
 }  // namespace
 
-std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(const std::vector<Param>& params,
-                                                                                 const CallSite& call, bool bound) {
+std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, const CallSite& call, bool bound) {
   // Whatever a splat unpacks is unknown, so nothing about the call is.
   if (call.has_splat) return std::nullopt;
 
@@ -40,7 +39,7 @@ std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(
   std::vector<bool> taken(params.size(), false);
   if (bound && !params.empty()) taken[0] = true;
 
-  std::unordered_map<std::string, const ExprValue*> out;
+  ArgumentBindings out;
   size_t next_positional = start;
   for (const auto& arg : call.args) {
     if (!arg.keyword) {
@@ -49,7 +48,7 @@ std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(
         const size_t p = positional[at];
         if (taken[p]) return std::nullopt;
         taken[p] = true;
-        out[params[p].name] = &arg.value;
+        out[std::string(params[p].name)] = &arg.value;
       } else if (!var_positional) {
         return std::nullopt;
       }
@@ -60,7 +59,7 @@ std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(
       const size_t p = it->second;
       if (taken[p]) return std::nullopt;
       taken[p] = true;
-      out[params[p].name] = &arg.value;
+      out[std::string(params[p].name)] = &arg.value;
     } else if (!var_keyword) {
       return std::nullopt;
     }

@@ -10,7 +10,7 @@ namespace lw {
 
 namespace {
 
-using Bindings = std::unordered_map<std::string, const ExprValue*>;
+using Bindings = ArgumentBindings;
 
 // A parameter's value at one call.
 struct ParamValue {
@@ -149,19 +149,19 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
   if (!by_name_calls_agree(resolver, *by_name, p, *common, default_value)) return std::nullopt;
 
   ConstParam out;
-  out.param = p.name;
+  out.param = std::string(p.name);
   if (p.default_value && same_value(*common, default_value)) {
     out.form = "never-overridden";
-    out.value = p.default_value->text;
+    out.value = std::string(p.default_value->text);
   } else {
     // The common value is not the default, so some call passed it.
     if (!first_explicit) return std::nullopt;
     out.form = "same-literal";
-    out.value = first_explicit->text;
+    out.value = std::string(first_explicit->text);
   }
   out.sites = format_sites(std::move(sites));
   const std::string target =
-      out.sites.empty() ? p.name : p.name + " (and the argument at " + site_list(out.sites) + ")";
+      out.sites.empty() ? std::string(p.name) : p.name + " (and the argument at " + site_list(out.sites) + ")";
   out.suggest = "drop " + target + ", use " + out.value + " inline";
   return out;
 }
@@ -189,7 +189,7 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
     if (!finding) continue;
     finding->path = path;
     finding->line = f.line;
-    finding->name = f.qualified_name;
+    finding->name = std::string(f.qualified_name);
     finding->group = path + ":" + std::to_string(f.line);
     finding->calls = counts;
     finding->keep_missing_reason = f.keep == KeepMark::MissingReason;

@@ -6,15 +6,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text.h"
 #include "callers/callers.h"
 #include "checks/exempt.h"
 #include "main/finding.h"
 
 namespace lw {
 
+// Parameter name -> the argument value bound to it.
+using ArgumentBindings = std::unordered_map<std::string, const ExprValue*, TextHash, std::equal_to<>>;
+
 // Static binding of a call's arguments to parameters; nullopt when the call cannot be bound.
-std::optional<std::unordered_map<std::string, const ExprValue*>> bind_arguments(const std::vector<Param>& params,
-                                                                                 const CallSite& call, bool bound);
+std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, const CallSite& call, bool bound);
 
 std::vector<Finding> run_const_param(const Callers& callers, const CheckConfig& cfg);
 

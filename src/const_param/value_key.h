@@ -12,11 +12,11 @@ namespace lw {
 
 namespace key {
 struct Literal {  // a literal, by its canonical text
-  std::string canonical;
+  Atom canonical;
   bool operator==(const Literal&) const = default;
 };
 struct Constant {  // a module-level constant, by its name and defining file
-  std::string name;
+  Atom name;
   FileId file = 0;
   bool operator==(const Constant&) const = default;
 };

@@ -33,7 +33,7 @@ bool is_dropped(const RepoIndex& index, const Callers& callers, const CheckConfi
   if (!starts_with(f.name, "_") && in_typed_package(index.files[f.file].path, facts)) return true;
   if (is_dunder(f.name) || is_display_hook(f.name) || is_migration_step(index, f) || f.nested) return true;
   // Named in documentation, templates, configuration, or a Python file without an index.
-  if (facts.text_words.count(f.name)) return true;
+  if (facts.text_words.count(std::string(f.name))) return true;
   return index.unindexed_words.count(f.name) != 0;
 }
 

@@ -83,7 +83,8 @@ struct Frame {
 
 class Walk {
  public:
-  Walk(const Syntax& s, const WalkInput& in, FileIndex& out) : s_(s), g_(s.g), in_(in), out_(out) {}
+  Walk(const Syntax& s, const WalkInput& in, FileIndex& out)
+      : s_(s), g_(s.g), in_(in), out_(out), arena_(s.arena), words_(s.arena) {}
   void run(TSNode root);
 
  private:
@@ -105,17 +106,23 @@ class Walk {
 
   void bind_target(TSNode identifier, bool constant, uint32_t state);
   void collect_all(TSNode n);
-  std::string qualified(const State& st, std::string_view name) const;
+  Atom qualified(const State& st, Atom name) const;
   uint32_t push_state(const State& st);
   ScopeId new_scope(Scope scope);
+  void build_tables();
   size_t text_limit() const { return open_values_ >= kFullTextDepth ? kShortTextBytes : SIZE_MAX; }
 
   const Syntax& s_;
   const Grammar& g_;
   const WalkInput& in_;
   FileIndex& out_;
+  Arena& arena_;
   std::vector<State> states_;
   std::vector<bool> in_function_;  // per scope: a function body lies on its chain below the module
+  // Per scope, as the walk finds them; turned into the scopes' tables when it is done.
+  std::vector<AtomMap<Binding>> bindings_;
+  std::vector<AtomMap<std::optional<FunctionId>>> local_functions_;
+  AtomMap<Binding> imports_;
   std::vector<PendingCall> pending_;
   DottedMemo memo_;
   MentionCollector words_;
@@ -124,6 +131,8 @@ class Walk {
 
 void Walk::run(TSNode root) {
   out_.scopes.push_back(Scope{});
+  bindings_.emplace_back();
+  local_functions_.emplace_back();
   in_function_.push_back(false);
   states_.push_back(State{});
 
@@ -172,7 +181,24 @@ void Walk::run(TSNode root) {
     }
   }
   s_.cursors.give(c);
-  words_.finish(out_.mentions);
+  out_.mentions = words_.finish();
+  build_tables();
+}
+
+template <class V>
+AtomTable<V> table_of(Arena& arena, const AtomMap<V>& map) {
+  std::vector<typename AtomTable<V>::Entry> entries;
+  entries.reserve(map.size());
+  for (const auto& [name, value] : map) entries.push_back({name, value});
+  return AtomTable<V>::build(arena, entries);
+}
+
+void Walk::build_tables() {
+  for (size_t i = 0; i < out_.scopes.size(); ++i) {
+    out_.scopes[i].bindings = table_of(arena_, bindings_[i]);
+    out_.scopes[i].local_functions = table_of(arena_, local_functions_[i]);
+  }
+  out_.imports = table_of(arena_, imports_);
 }
 
 void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {
@@ -333,14 +359,14 @@ void Walk::on_pair(TSNode n) {
   TSNode value = s_.field(n, g_.f_value);
   if (!(s_.is(value, g_.lambda) || s_.is(value, g_.attribute) || s_.is(value, g_.identifier))) return;
   auto key = string_value(s_, s_.field(n, g_.f_key));
-  if (key && is_identifier(*key)) out_.string_names.push_back(std::move(*key));
+  if (key && is_identifier(*key)) out_.string_names.push_back(arena_.intern(*key));
 }
 
 void Walk::on_string(TSNode n) {
   if (!in_.is_test) return;
   auto value = string_value(s_, n);
   if (!value || value->empty() || (*value)[0] != '_' || starts_with(*value, "__")) return;
-  if (is_identifier(*value)) out_.test_private_names.push_back(std::move(*value));
+  if (is_identifier(*value)) out_.test_private_names.push_back(arena_.intern(*value));
 }
 
 Entered Walk::on_assignment(TSNode n, uint32_t state) {
@@ -372,18 +398,18 @@ void Walk::on_import(TSNode n, uint32_t state) {
   ScopeId scope = states_[state].scope;
   for (auto& b : imported.bindings) {
     // Module-level imports are kept apart from the bindings of bodies.
-    auto& map = scope == 0 ? out_.imports : out_.scopes[scope].bindings;
-    map.insert_or_assign(std::move(b.name), std::move(b.binding));
+    auto& map = scope == 0 ? imports_ : bindings_[scope];
+    map.insert_or_assign(b.name, b.binding);
   }
 }
 
 void Walk::bind_target(TSNode identifier, bool constant, uint32_t state) {
   const State& st = states_[state];
-  std::string name(s_.text_of(identifier));
+  Atom name = arena_.intern(s_.text_of(identifier));
   if (st.module_level) {
-    out_.top_level.push_back(TopLevelName{std::move(name), constant ? TopLevelKind::Constant : TopLevelKind::Variable, 0});
+    out_.top_level.push_back(TopLevelName{name, constant ? TopLevelKind::Constant : TopLevelKind::Variable, 0});
   } else {
-    out_.scopes[st.scope].bindings.insert_or_assign(std::move(name), binding::Local{});
+    bindings_[st.scope].insert_or_assign(name, binding::Local{});
   }
 }
 
@@ -393,20 +419,20 @@ void Walk::collect_all(TSNode n) {
     if (!s_.is(node, g_.string)) return true;
     auto value = string_value(s_, node);
     if (!value) return true;  // an f-string: look inside
-    if (is_identifier(*value)) out_.all_names.push_back(std::move(*value));
+    if (is_identifier(*value)) out_.all_names.push_back(arena_.intern(*value));
     return false;
   });
 }
 
-std::string Walk::qualified(const State& st, std::string_view name) const {
-  const std::string* prefix = nullptr;
+Atom Walk::qualified(const State& st, Atom name) const {
+  const Atom* prefix = nullptr;
   if (st.owner == State::Owner::Class) prefix = &out_.classes[st.owner_id].qualified_name;
   if (st.owner == State::Owner::Function) prefix = &out_.functions[st.owner_id].qualified_name;
-  if (!prefix) return std::string(name);
-  std::string q = *prefix;
+  if (!prefix) return name;
+  std::string q(prefix->view());
   q += '.';
-  q += name;
-  return q;
+  q += name.view();
+  return arena_.intern(q);
 }
 
 uint32_t Walk::push_state(const State& st) {
@@ -417,6 +443,8 @@ uint32_t Walk::push_state(const State& st) {
 ScopeId Walk::new_scope(Scope scope) {
   bool function_body = scope.kind == ScopeKind::Function;
   in_function_.push_back(function_body || in_function_[scope.parent]);
+  bindings_.emplace_back();
+  local_functions_.emplace_back();
   out_.scopes.push_back(std::move(scope));
   return static_cast<ScopeId>(out_.scopes.size() - 1);
 }
@@ -426,7 +454,7 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   if (ts_node_is_null(name)) return {};
   const State st = states_[state];
   ClassDef cd;
-  cd.name = s_.text_of(name);
+  cd.name = arena_.intern(s_.text_of(name));
   cd.qualified_name = qualified(st, cd.name);
 
   read_class_header(s_, n, cd);
@@ -435,12 +463,12 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   cd.top_level = st.module_level;
 
   ClassId id = static_cast<ClassId>(out_.classes.size());
-  std::string class_name = cd.name;
+  Atom class_name = cd.name;
   out_.classes.push_back(std::move(cd));
   if (st.module_level) {
     out_.top_level.push_back(TopLevelName{class_name, TopLevelKind::Class, id});
   } else {
-    out_.scopes[st.scope].bindings.insert_or_assign(class_name, binding::Local{});
+    bindings_[st.scope].insert_or_assign(class_name, binding::Local{});
   }
   if (ts_node_is_null(s_.field(n, g_.f_body))) return {};
 
@@ -462,12 +490,12 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   if (ts_node_is_null(name)) return {};
   const State st = states_[state];
   FunctionDef fd;
-  fd.name = s_.text_of(name);
+  fd.name = arena_.intern(s_.text_of(name));
   fd.qualified_name = qualified(st, fd.name);
 
   TSNode decorated = s_.is(parent, g_.decorated_definition) ? parent : TSNode{};
   Decorators decorators = read_decorators(s_, decorated);
-  fd.decorators = std::move(decorators.listed);
+  fd.decorators = List<Atom>::keep(arena_, decorators.listed);
   fd.abstract = decorators.abstract;
 
   const Scope& current = out_.scopes[st.scope];
@@ -478,7 +506,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
                      : decorators.class_method ? MethodKind::ClassMethod
                                                : MethodKind::Instance;
   }
-  fd.params = read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param);
+  fd.params = List<Param>::keep(arena_, read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
   TSNode returns = s_.field(n, g_.f_return_type);
   fd.returns_bool = !ts_node_is_null(returns) && s_.text_of(returns) == "bool";
 
@@ -510,7 +538,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   if (st.module_level) {
     out_.top_level.push_back(TopLevelName{fd.name, TopLevelKind::Function, id});
   } else if (!method) {
-    auto [slot, inserted] = out_.scopes[st.scope].local_functions.try_emplace(fd.name, id);
+    auto [slot, inserted] = local_functions_[st.scope].try_emplace(fd.name, id);
     if (!inserted) slot->second = std::nullopt;  // defined twice: ambiguous
   }
   out_.functions.push_back(std::move(fd));
@@ -524,8 +552,8 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
     scope.method_class = *def.class_id;
     if (def.method_kind != MethodKind::StaticMethod && !def.params.empty()) scope.self_name = def.params.front().name;
   }
-  for (const auto& p : def.params) scope.bindings.insert_or_assign(p.name, binding::Local{});
   inner.scope = new_scope(std::move(scope));
+  for (const auto& p : def.params) bindings_[inner.scope].insert_or_assign(p.name, binding::Local{});
   return {Rule::FunctionParts, state, push_state(inner)};
 }
 

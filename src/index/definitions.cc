@@ -19,27 +19,30 @@ uint32_t count_named(const Syntax& s, TSNode n, uint32_t limit = 3) {
   return count;
 }
 
-// The dotted name a decorator applies: its expression, or the function a call decorator calls.
-std::optional<DottedName> decorator_name(const Syntax& s, TSNode decorator) {
+// The parts of the dotted name a decorator applies: its expression, or the function a call
+// decorator calls. False when it has none.
+bool decorator_name(const Syntax& s, TSNode decorator, std::vector<std::string_view>& parts) {
   TSNode expr = first_named_child(s, decorator);
   if (s.is(expr, s.g.call)) expr = s.field(expr, s.g.f_function);
-  return dotted_name(s, expr);
+  return dotted_parts(s, expr, parts);
 }
 
 bool has_abstract_decorator(const Syntax& s, TSNode decorated) {
   Children it(s, decorated);
   TSNode d;
+  std::vector<std::string_view> parts;
   while (it.next_named(d)) {
     if (!s.is(d, s.g.decorator)) continue;
-    auto name = decorator_name(s, d);
-    if (name && starts_with(name->back(), "abstract")) return true;
+    if (decorator_name(s, d, parts) && starts_with(parts.back(), "abstract")) return true;
   }
   return false;
 }
 
-void sort_unique(std::vector<std::string>& v) {
+// Sorted by text, each once, kept by the arena.
+List<Atom> sorted_unique(Arena& arena, std::vector<Atom>& v) {
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
+  return List<Atom>::keep(arena, v);
 }
 
 }  // namespace
@@ -48,6 +51,7 @@ void read_class_header(const Syntax& s, TSNode class_definition, ClassDef& out) 
   const Grammar& g = s.g;
   TSNode supers = s.field(class_definition, g.f_superclasses);
   if (!ts_node_is_null(supers)) {
+    std::vector<DottedName> bases;
     Children it(s, supers);
     TSNode c;
     while (it.next_named(c)) {
@@ -56,11 +60,13 @@ void read_class_header(const Syntax& s, TSNode class_definition, ClassDef& out) 
         if (s.text_of(s.field(c, g.f_name)) == "metaclass") out.metaclass = dotted_name(s, s.field(c, g.f_value));
         continue;
       }
-      out.bases.push_back(dotted_name(s, c).value_or(DottedName{}));
+      bases.push_back(dotted_name(s, c).value_or(DottedName{}));
     }
+    out.bases = List<DottedName>::keep(s.arena, bases);
   }
   TSNode body = s.field(class_definition, g.f_body);
   if (ts_node_is_null(body)) return;
+  std::vector<Atom> methods, abstract_methods;
   Children it(s, body);
   TSNode c;
   while (it.next_named(c)) {
@@ -70,11 +76,11 @@ void read_class_header(const Syntax& s, TSNode class_definition, ClassDef& out) 
     if (!s.is(def, g.function_definition)) continue;
     TSNode name = s.field(def, g.f_name);
     if (ts_node_is_null(name)) continue;
-    out.method_names.emplace_back(s.text_of(name));
-    if (decorated && has_abstract_decorator(s, c)) out.abstract_method_names.emplace_back(s.text_of(name));
+    methods.push_back(s.arena.intern(s.text_of(name)));
+    if (decorated && has_abstract_decorator(s, c)) abstract_methods.push_back(methods.back());
   }
-  sort_unique(out.method_names);
-  sort_unique(out.abstract_method_names);
+  out.method_names = sorted_unique(s.arena, methods);
+  out.abstract_method_names = sorted_unique(s.arena, abstract_methods);
 }
 
 Decorators read_decorators(const Syntax& s, TSNode decorated) {
@@ -82,14 +88,14 @@ Decorators read_decorators(const Syntax& s, TSNode decorated) {
   if (ts_node_is_null(decorated)) return out;
   Children it(s, decorated);
   TSNode d;
+  std::vector<std::string_view> parts;
   while (it.next_named(d)) {
     if (!s.is(d, s.g.decorator)) continue;
-    auto name = decorator_name(s, d);
-    if (!name) {
+    if (!decorator_name(s, d, parts)) {
       out.listed.emplace_back();
       continue;
     }
-    const std::string& last = name->back();
+    std::string_view last = parts.back();
     if (last == "classmethod") {
       out.class_method = true;
     } else if (last == "staticmethod") {
@@ -97,7 +103,12 @@ Decorators read_decorators(const Syntax& s, TSNode decorated) {
     } else if (starts_with(last, "abstract")) {
       out.abstract = true;
     } else {
-      out.listed.push_back(join_dotted(*name));
+      std::string joined;
+      for (std::string_view p : parts) {
+        if (!joined.empty()) joined += '.';
+        joined += p;
+      }
+      out.listed.push_back(s.arena.intern(joined));
     }
   }
   return out;
@@ -109,7 +120,7 @@ std::vector<Param> read_parameters(const Syntax& s, TSNode parameters, size_t te
   any_param = false;
   if (ts_node_is_null(parameters)) return out;
   bool keyword_only = false;  // after `*` or `*args`
-  auto starred_name = [&](TSNode splat) { return std::string(s.text_of(first_named_child(s, splat))); };
+  auto starred_name = [&](TSNode splat) { return s.arena.intern(s.text_of(first_named_child(s, splat))); };
   Children it(s, parameters);
   TSNode c;
   while (it.next_named(c)) {
@@ -122,12 +133,12 @@ std::vector<Param> read_parameters(const Syntax& s, TSNode parameters, size_t te
     TSSymbol k = ts_node_is_null(p) ? 0 : ts_node_symbol(p);
     ParamKind plain = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
     if (k == g.identifier) {
-      out.push_back(Param{std::nullopt, std::string(s.text_of(p)), plain});
+      out.push_back(Param{std::nullopt, s.arena.intern(s.text_of(p)), plain});
     } else if (k == g.default_parameter || k == g.typed_default_parameter) {
       TSNode value = s.field(p, g.f_value);
       std::optional<ExprValue> def;
       if (!ts_node_is_null(value)) def = classify_value(s, value, text_limit);
-      out.push_back(Param{std::move(def), std::string(s.text_of(s.field(p, g.f_name))), plain});
+      out.push_back(Param{std::move(def), s.arena.intern(s.text_of(s.field(p, g.f_name))), plain});
     } else if (k == g.list_splat_pattern) {
       out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarPositional});
       keyword_only = true;

@@ -14,7 +14,7 @@ namespace lw {
 void read_class_header(const Syntax& s, TSNode class_definition, ClassDef& out);
 
 struct Decorators {
-  std::vector<std::string> listed;  // dotted names joined, "" for one without a dotted name
+  std::vector<Atom> listed;  // dotted names joined, "" for one without a dotted name
   bool class_method = false;
   bool static_method = false;
   bool abstract = false;

@@ -41,11 +41,12 @@ void read_plain_import(const Syntax& s, TSNode statement, ImportStatement& out) 
     if (s.is(c, s.g.aliased_import)) {
       TSNode alias = s.field(c, s.g.f_alias);
       if (ts_node_is_null(alias)) continue;
-      out.bindings.push_back({std::string(s.text_of(alias)), binding::Module{dotted_text(s, s.field(c, s.g.f_name))}});
+      out.bindings.push_back({s.arena.intern(s.text_of(alias)),
+                              binding::Module{s.arena.intern(dotted_text(s, s.field(c, s.g.f_name)))}});
     } else {
       TSNode first = s.is(c, s.g.dotted_name) ? first_named_child(s, c) : c;
       if (ts_node_is_null(first)) continue;
-      std::string name(s.text_of(first));
+      Atom name = s.arena.intern(s.text_of(first));
       out.bindings.push_back({name, binding::Module{name}});
     }
   }
@@ -69,9 +70,9 @@ void read_from_names(const Syntax& s, TSNode statement, const std::optional<std:
       bound = imported = dotted_text(s, c);
     }
     if (module) {
-      out.bindings.push_back({std::move(bound), binding::Imported{*module, std::move(imported)}});
+      out.bindings.push_back({s.arena.intern(bound), binding::Imported{s.arena.intern(*module), s.arena.intern(imported)}});
     } else {
-      out.bindings.push_back({std::move(bound), binding::Unresolved{}});
+      out.bindings.push_back({s.arena.intern(bound), binding::Unresolved{}});
     }
   }
 }

@@ -11,7 +11,7 @@
 namespace lw {
 
 struct ImportBinding {
-  std::string name;
+  Atom name;
   Binding binding;
 };
 

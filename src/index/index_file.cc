@@ -131,8 +131,16 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
   }
   {
     CursorPool cursors;
-    Syntax syntax{text, Grammar::get(), cursors};
+    Syntax syntax{text, Grammar::get(), cursors, *fi.arena};
     walk_definitions(syntax, root, WalkInput{std::move(names.package), fi.is_test}, fi);
+    fi.arena->freeze();
+    // Every file's records stay until the merge: no spare capacity.
+    fi.scopes.shrink_to_fit();
+    fi.classes.shrink_to_fit();
+    fi.functions.shrink_to_fit();
+    fi.calls.shrink_to_fit();
+    fi.value_uses.shrink_to_fit();
+    fi.top_level.shrink_to_fit();
   }
   ts_tree_delete(tree);
   return fi;

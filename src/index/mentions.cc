@@ -1,5 +1,6 @@
 #include "index/mentions.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/text.h"
@@ -20,41 +21,45 @@ bool is_path_like(std::string_view value) {
 
 }  // namespace
 
-MentionCollector::Word& MentionCollector::word(std::string_view text) {
+uint32_t MentionCollector::word(std::string_view text) {
   auto [it, inserted] = index_.try_emplace(text, static_cast<uint32_t>(words_.size()));
-  if (inserted) words_.push_back(Word{text, {}, false});
-  return words_[it->second];
+  if (inserted) words_.push_back(Word{text, Atom(), 0, 0, false});
+  return it->second;
 }
 
-void MentionCollector::mention(std::string_view text, uint32_t line) {
-  auto& lines = word(text).lines;
-  if (lines.empty() || lines.back() != line) lines.push_back(line);
+Atom MentionCollector::atom(Word& w) {
+  if (w.atom.empty()) w.atom = arena_.intern(w.text);
+  return w.atom;
 }
 
-std::string_view MentionCollector::stable(std::string_view text) {
-  if (auto found = index_.find(text); found != index_.end()) return found->first;
-  return owned_.emplace_back(text);
+void MentionCollector::mention(uint32_t word, uint32_t line) {
+  Word& w = words_[word];
+  if (w.last_line == line) return;
+  w.last_line = line;
+  ++w.count;
+  mentions_.emplace_back(word, line);
 }
 
-void MentionCollector::value_use(std::string_view text, std::vector<std::string>& uses) {
-  Word& w = word(text);
+void MentionCollector::value_use(std::string_view text, std::vector<Atom>& uses) {
+  Word& w = words_[word(text)];
   if (w.value_use) return;
   w.value_use = true;
-  uses.emplace_back(text);
+  uses.push_back(atom(w));
 }
 
-void MentionCollector::mention_value_use(std::string_view text, uint32_t line, std::vector<std::string>& uses) {
-  Word& w = word(text);
-  if (w.lines.empty() || w.lines.back() != line) w.lines.push_back(line);
+void MentionCollector::mention_value_use(std::string_view text, uint32_t line, std::vector<Atom>& uses) {
+  uint32_t id = word(text);
+  mention(id, line);
+  Word& w = words_[id];
   if (w.value_use) return;
   w.value_use = true;
-  uses.emplace_back(text);
+  uses.push_back(atom(w));
 }
 
 void MentionCollector::mention_node(const Syntax& s, TSNode n) {
   TSSymbol k = ts_node_symbol(n);
   if (k == s.g.identifier) {
-    mention(s.text_of(n), line_of(n));
+    mention(word(s.text_of(n)), line_of(n));
     return;
   }
   if (k != s.g.string) return;
@@ -84,7 +89,8 @@ void MentionCollector::mention_node(const Syntax& s, TSNode n) {
   for (;;) {
     size_t cut = v.find_first_of(".:", start);
     std::string_view part = v.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
-    if (is_identifier(part)) mention(in_text ? part : stable(part), line);
+    // A part of a joined value dies with it: the arena's copy is the word then.
+    if (is_identifier(part)) mention(word(in_text ? part : arena_.intern(part).view()), line);
     if (cut == std::string_view::npos) break;
     start = cut + 1;
   }
@@ -106,19 +112,28 @@ void MentionCollector::mention_subtree(const Syntax& s, LwCursor& c) {
   }
 }
 
-void MentionCollector::finish(MentionTable& out) {
-  out.reserve(out.size() + words_.size());
-  for (Word& w : words_) {
-    if (w.lines.empty()) continue;
-    auto& lines = out[std::string(w.text)];
-    if (lines.empty()) {
-      lines = std::move(w.lines);
-    } else {
-      lines.insert(lines.end(), w.lines.begin(), w.lines.end());
-    }
+MentionTable MentionCollector::finish() {
+  // Group the lines by word, each word's lines in document order, into one list the arena
+  // keeps; every mention points at its part of it.
+  std::vector<uint32_t> first(words_.size() + 1, 0);
+  for (const Word& w : words_) first[&w - words_.data() + 1] = w.count;
+  for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<uint32_t> lines(mentions_.size());
+  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+  for (auto [w, line] : mentions_) lines[fill[w]++] = line;
+  std::span<const uint32_t> kept = arena_.keep(lines);
+
+  std::vector<Mention> table;
+  table.reserve(words_.size());
+  for (uint32_t i = 0; i < words_.size(); ++i) {
+    if (words_[i].count == 0) continue;
+    table.push_back(Mention{atom(words_[i]), kept.subspan(first[i], words_[i].count)});
   }
+  std::sort(table.begin(), table.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
   index_.clear();
   words_.clear();
+  mentions_.clear();
+  return MentionTable::keep(arena_, table);
 }
 
 }  // namespace lw

@@ -1,7 +1,6 @@
 // The mention scan: every identifier of a file, and the parts of dotted-path strings.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,11 +12,12 @@
 namespace lw {
 
 // The words of one file as the definition walk meets them: mentions with their lines, and
-// value uses in the order of their first occurrence. Words are views of the file's text, so
-// nothing is copied until `finish`, and a word repeated a thousand times is hashed, never
-// allocated, each time.
+// value uses in the order of their first occurrence. Words are looked up as views of the
+// file's text: a word repeated a thousand times is hashed each time but interned once.
 class MentionCollector {
  public:
+  explicit MentionCollector(Arena& arena) : arena_(arena) {}
+
   // Mentions what the node is: an identifier, or a string holding only letters, digits, `_`,
   // `.` and `:` (such as "pkg.mod:func"), whose identifier parts are mentioned on its line.
   void mention_node(const Syntax& s, TSNode n);
@@ -25,28 +25,29 @@ class MentionCollector {
   // the cursor where it found it.
   void mention_subtree(const Syntax& s, LwCursor& cursor);
   // Appends `word` to `uses` unless it is there already.
-  void value_use(std::string_view word, std::vector<std::string>& uses);
+  void value_use(std::string_view word, std::vector<Atom>& uses);
   // Both at once, for an identifier that is a value use.
-  void mention_value_use(std::string_view word, uint32_t line, std::vector<std::string>& uses);
+  void mention_value_use(std::string_view word, uint32_t line, std::vector<Atom>& uses);
 
-  // Moves the mentions into the file's table.
-  void finish(MentionTable& out);
+  // The file's mention table: every mentioned word with its lines, sorted by word.
+  MentionTable finish();
 
  private:
   struct Word {
     std::string_view text;
-    std::vector<uint32_t> lines;  // no line twice in a row
+    Atom atom;                  // interned on first need
+    uint32_t last_line = 0;     // 0: not mentioned yet
+    uint32_t count = 0;         // lines recorded
     bool value_use = false;
   };
-  Word& word(std::string_view text);
-  void mention(std::string_view text, uint32_t line);
-  // A word of a text that is not the file's own (a string value with several pieces), kept
-  // for as long as the collector.
-  std::string_view stable(std::string_view text);
+  uint32_t word(std::string_view text);
+  void mention(uint32_t word, uint32_t line);
+  Atom atom(Word& w);
 
+  Arena& arena_;
   std::unordered_map<std::string_view, uint32_t> index_;  // text -> position in words_
   std::vector<Word> words_;
-  std::deque<std::string> owned_;  // a deque never moves its elements
+  std::vector<std::pair<uint32_t, uint32_t>> mentions_;   // (word, line) in document order
 };
 
 }  // namespace lw

@@ -14,8 +14,8 @@ struct Base {
   CallId calls = 0;
 };
 
-std::unordered_map<std::string, TopLevelEntry> top_level_map(const FileIndex& f, const Base& base) {
-  std::unordered_map<std::string, TopLevelEntry> map;
+AtomTable<TopLevelEntry> top_level_map(const FileIndex& f, const Base& base, Arena& own) {
+  AtomMap<TopLevelEntry> map;
   map.reserve(f.top_level.size());
   for (const auto& t : f.top_level) {
     uint32_t id = t.id;
@@ -30,7 +30,21 @@ std::unordered_map<std::string, TopLevelEntry> top_level_map(const FileIndex& f,
     auto slot = map.find(name);
     if (slot != map.end()) slot->second.kind = TopLevelKind::Variable;
   }
-  return map;
+  std::vector<AtomTable<TopLevelEntry>::Entry> entries;
+  entries.reserve(map.size());
+  for (const auto& [name, entry] : map) entries.push_back({name, entry});
+  return AtomTable<TopLevelEntry>::build(own, entries);
+}
+
+// A scope's local functions with their ids rebased, in the index's own arena: the file's
+// table may be shared with another snapshot.
+AtomTable<std::optional<FunctionId>> rebased(const AtomTable<std::optional<FunctionId>>& table, FunctionId base,
+                                             Arena& own) {
+  std::vector<AtomTable<std::optional<FunctionId>>::Entry> entries(table.begin(), table.end());
+  for (auto& e : entries) {
+    if (e.second) *e.second += base;
+  }
+  return AtomTable<std::optional<FunctionId>>::build(own, entries);
 }
 
 // A record's part, copied out of a record that is only read, moved out of one being consumed.
@@ -54,18 +68,16 @@ void add_all(Set& set, List& list) {
 
 // `F` is `const FileIndex` (copy) or `FileIndex` (move).
 template <class F>
-FileRecord file_record(F& f, const Base& base) {
+FileRecord file_record(F& f, const Base& base, Arena& own) {
   FileRecord r;
-  r.top_level_map = top_level_map(f, base);
+  r.top_level_map = top_level_map(f, base, own);
   r.path = take(f.path);
   r.module_names = take(f.module_names);
   r.scopes = take(f.scopes);
   for (auto& scope : r.scopes) {
     if (scope.kind == ScopeKind::Class) scope.class_id += base.classes;
     if (scope.self_name) scope.method_class += base.classes;
-    for (auto& [name, fn] : scope.local_functions) {
-      if (fn) *fn += base.functions;
-    }
+    if (!scope.local_functions.empty()) scope.local_functions = rebased(scope.local_functions, base.functions, own);
   }
   r.imports = take(f.imports);
   r.mentions = take(f.mentions);
@@ -78,7 +90,7 @@ FileRecord file_record(F& f, const Base& base) {
 
 // Appends the file's records with their ids rebased.
 template <class F>
-void append_file(F& f, const Base& base, RepoIndex& repo) {
+void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
   for (auto& c : f.classes) {
     repo.classes.push_back(take(c));
     repo.classes.back().file = base.file;
@@ -97,7 +109,8 @@ void append_file(F& f, const Base& base, RepoIndex& repo) {
     if (auto* m = std::get_if<callee::SelfMethod>(&c.callee)) m->class_id += base.classes;
     if (auto* m = std::get_if<callee::SuperMethod>(&c.callee)) m->class_id += base.classes;
   }
-  repo.files.push_back(file_record(f, base));
+  repo.arenas.push_back(f.arena);
+  repo.files.push_back(file_record(f, base, own));
   add_all(repo.all_names, f.all_names);
   add_all(repo.string_names, f.string_names);
   add_all(repo.registered_names, f.registered_names);
@@ -110,17 +123,9 @@ void append_file(F& f, const Base& base, RepoIndex& repo) {
 // once; every other record is copied.
 RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
   RepoIndex repo;
-  size_t classes = 0, functions = 0, calls = 0;
-  for (const auto& [path, f] : snapshot.files) {
-    if (!f) continue;
-    classes += f->classes.size();
-    functions += f->functions.size();
-    calls += f->calls.size();
-  }
   repo.files.reserve(snapshot.files.size());
-  repo.classes.reserve(classes);
-  repo.functions.reserve(functions);
-  repo.calls.reserve(calls);
+  // The index's own arena: rebuilt tables and the words of files without an index.
+  auto own = std::make_shared<Arena>();
 
   // The map is ordered by path byte-wise, so ids depend only on the set of paths.
   Base base;
@@ -133,22 +138,20 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
     next.functions += static_cast<FunctionId>(f.functions.size());
     next.calls += static_cast<CallId>(f.calls.size());
     if (consume && shared.use_count() == 1) {
-      std::shared_ptr<FileIndex> own = std::move(consume->files[path]);
-      append_file(*own, base, repo);
+      std::shared_ptr<FileIndex> record = std::move(consume->files[path]);
+      append_file(*record, base, *own, repo);
     } else {
-      append_file(f, base, repo);
+      append_file(f, base, *own, repo);
     }
     base = next;
   }
   for (const auto& [path, words] : snapshot.unindexed) {
     if (!words) continue;
-    if (consume && words.use_count() == 1) {
-      std::shared_ptr<WordSet> own = std::move(consume->unindexed[path]);
-      repo.unindexed_words.merge(*own);  // moves the nodes; a word already present stays behind
-    } else {
-      repo.unindexed_words.insert(words->begin(), words->end());
-    }
+    for (const std::string& w : *words) repo.unindexed_words.insert(own->intern(w));
+    if (consume && words.use_count() == 1) consume->unindexed[path].reset();
   }
+  own->freeze();
+  repo.arenas.push_back(std::move(own));
   return repo;
 }
 

@@ -1,13 +1,20 @@
 // The facts indexed from one Python file, and the repository-wide index they merge into.
+// Names and source texts are atoms and lists are spans, all kept by the file's arena: a
+// record is a few plain words, copied or moved without touching the heap.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <variant>
 #include <vector>
+
+#include "index/arena.h"
+#include "index/atom.h"
+#include "index/atom_table.h"
 
 namespace lw {
 
@@ -18,9 +25,9 @@ using CallId = uint32_t;
 using ScopeId = uint32_t;
 
 // `a.b.c` is {"a", "b", "c"}.
-using DottedName = std::vector<std::string>;
+using DottedName = List<Atom>;
 
-std::string join_dotted(const DottedName& name);
+std::string join_dotted(DottedName name);
 
 enum class KeepMark : uint8_t { None = 0, Reason = 1, MissingReason = 2 };
 enum class TopLevelKind : uint8_t { Class = 0, Function = 1, Constant = 2, Variable = 3 };
@@ -35,12 +42,12 @@ enum class ParamKind : uint8_t {
 
 namespace binding {
 struct Module {  // `import a.b.c` binds a -> Module("a"); `import a.b as c` binds c -> Module("a.b")
-  std::string module;
+  Atom module;
   bool operator==(const Module&) const = default;
 };
 struct Imported {  // `from m import n [as k]`, m made absolute
-  std::string module;
-  std::string name;
+  Atom module;
+  Atom name;
   bool operator==(const Imported&) const = default;
 };
 struct Unresolved {  // a relative `from` import that cannot be made absolute
@@ -58,15 +65,15 @@ struct Scope {
   ScopeKind kind = ScopeKind::Function;  // the module scope is a Function scope
   ClassId class_id = 0;                  // the class, when kind is Class
   ClassId method_class = 0;              // for a method's body: its class (with self_name)
-  std::optional<std::string> self_name;
+  std::optional<Atom> self_name;
   // Functions defined directly in this function body; nullopt when a name is defined twice.
-  std::unordered_map<std::string, std::optional<FunctionId>> local_functions;
-  std::unordered_map<std::string, Binding> bindings;
+  AtomTable<std::optional<FunctionId>> local_functions;
+  AtomTable<Binding> bindings;
   ScopeId parent = 0;
 };
 
 struct TopLevelName {
-  std::string name;
+  Atom name;
   TopLevelKind kind = TopLevelKind::Variable;
   uint32_t id = 0;  // ClassId for Class, FunctionId for Function
 };
@@ -77,21 +84,21 @@ struct TopLevelEntry {
 };
 
 struct ClassDef {
-  std::string name;
-  std::string qualified_name;
-  std::vector<DottedName> bases;  // an empty entry for a base that is not a dotted name
+  Atom name;
+  Atom qualified_name;
+  List<DottedName> bases;  // an empty entry for a base that is not a dotted name
   std::optional<DottedName> metaclass;
   FileId file = 0;
   uint32_t line = 0;
-  std::vector<std::string> method_names;           // sorted, unique
-  std::vector<std::string> abstract_method_names;  // sorted, unique
+  List<Atom> method_names;           // sorted by text, unique
+  List<Atom> abstract_method_names;  // sorted by text, unique
   bool top_level = false;
   KeepMark keep = KeepMark::None;
 };
 
 namespace value_form {
 struct Literal {
-  std::string canonical;
+  Atom canonical;
 };
 struct Name {
   DottedName name;
@@ -102,13 +109,13 @@ using ValueForm = std::variant<value_form::Literal, value_form::Name, value_form
 
 struct ExprValue {
   ValueForm form = value_form::Other{};
-  std::string text;  // verbatim source text
+  Atom text;  // verbatim source text
   uint32_t line = 0;
 };
 
 struct Param {
   std::optional<ExprValue> default_value;  // the `default` field
-  std::string name;                        // without stars
+  Atom name;                               // without stars
   ParamKind kind = ParamKind::PositionalOrKeyword;
 };
 
@@ -119,10 +126,10 @@ struct FunctionDef {
   bool returns_bool = false;
   bool nested = false;
   bool any_param = false;
-  std::string name;
-  std::string qualified_name;
-  std::vector<Param> params;
-  std::vector<std::string> decorators;
+  Atom name;
+  Atom qualified_name;
+  List<Param> params;
+  List<Atom> decorators;  // dotted names joined
   FileId file = 0;
   uint32_t line = 0;
   uint32_t end_line = 0;
@@ -134,22 +141,22 @@ struct FunctionDef {
 
 namespace callee {
 struct Plain {  // f(...)
-  std::string name;
+  Atom name;
 };
 struct Dotted {  // mod.f(...), obj.m(...)
   DottedName receiver;
-  std::string name;
+  Atom name;
 };
 struct SelfMethod {  // self.m(...) in a method whose self name is the receiver
   ClassId class_id = 0;
-  std::string name;
+  Atom name;
 };
 struct SuperMethod {  // super().m(...) in a method with a self name
   ClassId class_id = 0;
-  std::string name;
+  Atom name;
 };
 struct AnyMethod {  // a method of no known class
-  std::string name;
+  Atom name;
 };
 }  // namespace callee
 using Callee = std::variant<callee::Plain, callee::Dotted, callee::SelfMethod, callee::SuperMethod, callee::AnyMethod>;
@@ -157,11 +164,11 @@ using Callee = std::variant<callee::Plain, callee::Dotted, callee::SelfMethod, c
 // Positional(ExprValue) when `keyword` is absent, Keyword(ExprValue, name) otherwise.
 struct CallArg {
   ExprValue value;
-  std::optional<std::string> keyword;
+  std::optional<Atom> keyword;
 };
 
 struct CallSite {
-  std::vector<CallArg> args;
+  List<CallArg> args;
   Callee callee;
   FileId file = 0;
   uint32_t line = 0;
@@ -175,28 +182,37 @@ struct GetattrSite {
   DottedName target;
 };
 
-// Word -> the lines it occurs on (no line twice in a row).
-using MentionTable = std::unordered_map<std::string, std::vector<uint32_t>>;
+// A word and the lines it occurs on (no line twice in a row).
+struct Mention {
+  Atom word;
+  std::span<const uint32_t> lines;
+};
+// Every word of a file once, sorted by text.
+using MentionTable = List<Mention>;
+
+// The lines of `word` in `mentions` (none when absent).
+std::span<const uint32_t> mention_lines(const MentionTable& mentions, std::string_view word);
 
 struct FileIndex {
+  std::shared_ptr<Arena> arena = std::make_shared<Arena>();  // what the records point into
   std::string path;
   std::vector<std::string> module_names;  // sorted, unique
   std::vector<Scope> scopes;              // scope 0 is the module
-  std::unordered_map<std::string, Binding> imports;
-  std::unordered_map<std::string, TopLevelEntry> top_level_map;  // filled by the merge
+  AtomTable<Binding> imports;
+  AtomTable<TopLevelEntry> top_level_map;  // filled by the merge
   MentionTable mentions;
   bool is_init = false;
   bool is_test = false;
   bool is_example = false;
   bool has_star_import = false;
   std::vector<ClassDef> classes;
-  std::vector<std::string> all_names;
-  std::vector<std::string> string_names;
-  std::vector<std::string> registered_names;
-  std::vector<std::string> test_private_names;
+  std::vector<Atom> all_names;
+  std::vector<Atom> string_names;
+  std::vector<Atom> registered_names;
+  std::vector<Atom> test_private_names;
   std::vector<FunctionDef> functions;
   std::vector<CallSite> calls;
-  std::vector<std::string> value_uses;
+  std::vector<Atom> value_uses;
   std::vector<TopLevelName> top_level;
   std::vector<GetattrSite> getattr_sites;
 };
@@ -206,8 +222,8 @@ struct FileRecord {
   std::string path;
   std::vector<std::string> module_names;
   std::vector<Scope> scopes;
-  std::unordered_map<std::string, Binding> imports;
-  std::unordered_map<std::string, TopLevelEntry> top_level_map;
+  AtomTable<Binding> imports;
+  AtomTable<TopLevelEntry> top_level_map;
   MentionTable mentions;
   bool is_init = false;
   bool is_test = false;
@@ -215,13 +231,17 @@ struct FileRecord {
   bool has_star_import = false;
 };
 
-using NameSet = std::unordered_set<std::string>;
+using NameSet = AtomSet;
 
 struct RepoIndex {
+  // The arenas the records point into: every file's, and one of the index's own.
+  std::vector<std::shared_ptr<const Arena>> arenas;
   std::vector<FileRecord> files;  // position = FileId
-  std::vector<ClassDef> classes;
-  std::vector<FunctionDef> functions;
-  std::vector<CallSite> calls;
+  // Deques: the merge moves every file's records in and frees them file by file, so the
+  // index never holds a second full copy while it grows.
+  std::deque<ClassDef> classes;
+  std::deque<FunctionDef> functions;
+  std::deque<CallSite> calls;
   std::vector<std::pair<FileId, GetattrSite>> getattr_sites;
   NameSet all_names;
   NameSet string_names;

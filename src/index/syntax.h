@@ -8,6 +8,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "index/arena.h"
 #include "index/grammar.h"
 #include "index/walk_cursor.h"
 
@@ -29,11 +30,13 @@ class CursorPool {
   std::vector<LwCursor> free_;
 };
 
-// The source text of a parsed file with the grammar's ids; everything the readers need.
+// The source text of a parsed file with the grammar's ids; everything the readers need,
+// and the arena that keeps the file's records.
 struct Syntax {
   std::string_view text;
   const Grammar& g;
   CursorPool& cursors;
+  Arena& arena;
 
   std::string_view text_of(TSNode n) const {
     if (ts_node_is_null(n)) return {};

@@ -7,7 +7,7 @@ namespace lw {
 
 namespace {
 
-bool in_set(const NameSet& set, const std::string& name) { return set.count(name) != 0; }
+bool in_set(const NameSet& set, Atom name) { return set.count(name) != 0; }
 
 // Exempt by the class's place or by how the code names it.
 bool is_exempt_class(const ClassFacts& facts, const CheckConfig& cfg, ClassId c) {
@@ -83,11 +83,11 @@ OneImpl make_finding(const ClassFacts& facts, ClassId c, ClassId impl) {
   OneImpl f;
   f.path = index.files[cls.file].path;
   f.line = cls.line;
-  f.name = cls.qualified_name;
+  f.name = std::string(cls.qualified_name);
   const bool protocol = info.protocol_base;
   f.kind = protocol ? "Protocol" : "ABC";
   f.members = static_cast<uint32_t>(protocol ? info.all_methods.size() : info.pending_abstract.size());
-  f.impl = ImplRef{index.files[m.file].path, m.line, m.qualified_name};
+  f.impl = ImplRef{index.files[m.file].path, m.line, std::string(m.qualified_name)};
   std::string action = protocol ? "use " + m.qualified_name + " directly" : "inline into " + m.qualified_name;
   f.suggest = action + ", delete " + cls.qualified_name;
   f.keep_missing_reason = cls.keep == KeepMark::MissingReason;

@@ -10,7 +10,7 @@ namespace {
 // Sorts the bases of one class into the repository classes and the three flags; collects the
 // names of bases that might still be repository classes nobody can see.
 void classify_bases(const Resolver& resolver, const ClassDef& cls, ClassInfo& info,
-                    std::unordered_set<std::string>& unresolved_names) {
+                    AtomSet& unresolved_names) {
   for (const DottedName& base : cls.bases) {
     if (base.empty()) {
       info.foreign_base = true;
@@ -119,7 +119,7 @@ std::unordered_set<ClassId> reexported_classes(const RepoIndex& index, const Res
 
 }  // namespace
 
-Resolution resolve_class_base(const Resolver& resolver, FileId file, const DottedName& name) {
+Resolution resolve_class_base(const Resolver& resolver, FileId file, DottedName name) {
   if (name.empty()) return resolution::Unresolved{};
   Resolution r = resolver.resolve_module_level(file, name[0]);
   for (size_t i = 1; i < name.size(); ++i) {

@@ -27,13 +27,13 @@ struct ClassFacts {
   std::vector<ClassInfo> classes;  // position = ClassId
   // Last parts of base names that did not resolve to a class: a class of that name may have
   // subclasses that cannot be seen.
-  std::unordered_set<std::string> unresolved_base_names;
+  AtomSet unresolved_base_names;
   std::unordered_set<ClassId> reexported;  // imported by name into a package's __init__.py
 };
 
 // A base or metaclass written as a dotted name in `file`: the first part at module level
 // (also for classes inside functions), further parts through repository modules only.
-Resolution resolve_class_base(const Resolver& resolver, FileId file, const DottedName& name);
+Resolution resolve_class_base(const Resolver& resolver, FileId file, DottedName name);
 
 ClassFacts build_class_facts(const RepoIndex& index, const Resolver& resolver);
 

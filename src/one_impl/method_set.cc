@@ -17,7 +17,7 @@ bool contains(const MethodSet& set, std::string_view name) {
 
 }  // namespace
 
-MethodSet method_set_of(const std::vector<std::string>& sorted_names) {
+MethodSet method_set_of(std::span<const Atom> sorted_names) {
   MethodSet out;
   out.reserve(sorted_names.size());
   for (const auto& n : sorted_names) out.push_back(n);

@@ -1,9 +1,12 @@
 // Sets of method names as sorted, duplicate-free views into the index's strings.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "index/atom.h"
 
 namespace lw {
 
@@ -12,7 +15,7 @@ namespace lw {
 using MethodSet = std::vector<std::string_view>;
 
 // A set from an already sorted, duplicate-free list of names (ClassDef's method lists).
-MethodSet method_set_of(const std::vector<std::string>& sorted_names);
+MethodSet method_set_of(std::span<const Atom> sorted_names);
 
 // a ∪ b.
 MethodSet set_union(const MethodSet& a, const MethodSet& b);

@@ -29,7 +29,7 @@ std::optional<std::vector<CallRef>> production_references(const Callers& callers
   if (index.test_private_names.count(f.name)) return std::nullopt;
   for (const auto& r : refs)
     if (caller_role(index, r.call) != CallerRole::Production) return std::nullopt;
-  return refs;
+  return std::vector<CallRef>(refs.begin(), refs.end());
 }
 
 // An unresolved call of the same name that binds to f's parameters may be one more caller.
@@ -84,7 +84,7 @@ bool target_shadowed(const RepoIndex& index, const FunctionDef& f, const std::ve
 }
 
 std::string callee_text(const Callee& callee) {
-  if (const auto* p = std::get_if<callee::Plain>(&callee)) return p->name;
+  if (const auto* p = std::get_if<callee::Plain>(&callee)) return std::string(p->name);
   if (const auto* d = std::get_if<callee::Dotted>(&callee)) return join_dotted(d->receiver) + "." + d->name;
   return "";
 }
@@ -93,7 +93,7 @@ std::string callee_text(const Callee& callee) {
 std::string suggestion(const RepoIndex& index, const FunctionDef& f, const PassThrough& finding,
                        const std::optional<Forward>& forward) {
   const std::string sites = site_list(finding.sites);
-  const std::string& wrapper = f.qualified_name;
+  const std::string wrapper(f.qualified_name);
   if (finding.form == "single-use") return "inline at " + sites + ", delete " + wrapper;
   const CallSite& body = index.calls[*f.body_call];  // renames and forwards have one
   if (finding.form == "rename")
@@ -101,7 +101,7 @@ std::string suggestion(const RepoIndex& index, const FunctionDef& f, const PassT
            wrapper;
   const FunctionDef& target = index.functions[forward->target];
   if (forward->super_delegation) return "delete " + wrapper + ", " + target.qualified_name + " is inherited";
-  std::string call = target.name;
+  std::string call(target.name);
   if (!forward->same_arguments) call += "(" + argument_text(body) + ")";
   const char* await = f.is_async && !target.is_async ? " (drop the await)" : "";
   return "call " + call + " directly at " + sites + await + ", delete " + wrapper;
@@ -141,13 +141,13 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   finding.sites = format_sites(std::move(sites));
   if (forward) {
     const FunctionDef& target = index.functions[forward->target];
-    finding.target = TargetRef{target.qualified_name, index.files[target.file].path + ":" + std::to_string(target.line)};
+    finding.target = TargetRef{std::string(target.qualified_name), index.files[target.file].path + ":" + std::to_string(target.line)};
   }
   finding.suggest = suggestion(index, f, finding, forward);
 
   finding.path = index.files[f.file].path;
   finding.line = f.line;
-  finding.name = f.qualified_name;
+  finding.name = std::string(f.qualified_name);
   finding.calls = CallCounts{static_cast<uint32_t>(callers_count), 0};
   finding.keep_missing_reason = f.keep == KeepMark::MissingReason;
   out.push_back(std::move(finding));

@@ -11,11 +11,11 @@ const DottedName* name_of(const ExprValue& value) {
   return n ? &n->name : nullptr;
 }
 
-bool is_own_param(const std::string& name, const WrapperShape& shape) {
+bool is_own_param(std::string_view name, const WrapperShape& shape) {
   return std::find(shape.own_params.begin(), shape.own_params.end(), name) != shape.own_params.end();
 }
 
-bool is_single_name(const ExprValue& value, const std::string& name) {
+bool is_single_name(const ExprValue& value, std::string_view name) {
   const DottedName* n = name_of(value);
   return n && n->size() == 1 && (*n)[0] == name;
 }
@@ -27,10 +27,10 @@ WrapperShape wrapper_shape(const FunctionDef& f) {
   const bool receiver = f.method_kind == MethodKind::Instance || f.method_kind == MethodKind::ClassMethod;
   size_t first = 0;
   if (receiver && !f.params.empty()) {
-    shape.self_name = f.params[0].name;
+    shape.self_name = std::string(f.params[0].name);
     first = 1;
   }
-  for (size_t i = first; i < f.params.size(); ++i) shape.own_params.push_back(f.params[i].name);
+  for (size_t i = first; i < f.params.size(); ++i) shape.own_params.emplace_back(f.params[i].name);
   return shape;
 }
 
@@ -43,14 +43,14 @@ bool passes_through(const ExprValue& value, const WrapperShape& shape) {
 
 bool is_short_literal(const ExprValue& value) {
   return std::holds_alternative<value_form::Literal>(value.form) && value.text.size() <= 20 &&
-         value.text.find('\n') == std::string::npos;
+         value.text.view().find('\n') == std::string_view::npos;
 }
 
 bool is_constant_name(const ExprValue& value) {
   const DottedName* n = name_of(value);
   if (!n || n->size() != 1 || (*n)[0].size() < 2) return false;
   bool letter = false;
-  for (char c : (*n)[0]) {
+  for (char c : (*n)[0].view()) {
     if (c >= 'A' && c <= 'Z') {
       letter = true;
     } else if (!(c >= '0' && c <= '9') && c != '_') {
@@ -66,7 +66,7 @@ bool same_arguments(const CallSite& call, const WrapperShape& shape) {
   std::vector<bool> used(shape.own_params.size(), false);
   for (size_t i = 0; i < call.args.size(); ++i) {
     const CallArg& arg = call.args[i];
-    const std::string& name = arg.keyword ? *arg.keyword : shape.own_params[i];
+    std::string_view name = arg.keyword ? arg.keyword->view() : std::string_view(shape.own_params[i]);
     auto it = std::find(shape.own_params.begin(), shape.own_params.end(), name);
     if (it == shape.own_params.end() || !is_single_name(arg.value, name)) return false;
     const size_t at = static_cast<size_t>(it - shape.own_params.begin());

@@ -11,7 +11,7 @@ namespace {
 // Module-member chains longer than this are given up on; this also ends import cycles.
 constexpr int kMaxModuleDepth = 16;
 
-Resolution from_top_level(const TopLevelEntry& entry, const std::string& name, FileId file) {
+Resolution from_top_level(const TopLevelEntry& entry, Atom name, FileId file) {
   switch (entry.kind) {
     case TopLevelKind::Class:
       return resolution::Class{entry.id};
@@ -26,7 +26,7 @@ Resolution from_top_level(const TopLevelEntry& entry, const std::string& name, F
 }
 
 // Names of modules outside the repository that mean something to the checks.
-Resolution well_known(const std::string& module, const std::string& name) {
+Resolution well_known(std::string_view module, std::string_view name) {
   if (module == "abc") {
     if (name == "ABC") return resolution::Abc{};
     if (name == "ABCMeta") return resolution::AbcMeta{};
@@ -55,18 +55,22 @@ Resolver::Resolver(const RepoIndex& index) : index_(&index) {
   }
 }
 
-const Resolver::ModuleEntry* Resolver::find_module(const std::string& name) const {
+const Resolver::ModuleEntry* Resolver::find_module(std::string_view name) const {
   auto it = modules_.find(name);
   return it == modules_.end() ? nullptr : &it->second;
 }
 
-Resolution Resolver::resolve_in_module(const std::string& module, const std::string& name, int depth) const {
-  // A re-export hop continues the loop instead of recursing; each hop costs one depth.
-  std::string m = module;
-  std::string n = name;
+Resolution Resolver::resolve_in_module(std::string_view module, std::string_view name, int depth) const {
+  // A re-export hop continues the loop instead of recursing; each hop costs one depth. The
+  // views stay valid: they are the caller's or the index's atoms.
+  std::string_view m = module;
+  std::string_view n = name;
+  std::string q;
   for (;; ++depth) {
     if (depth > kMaxModuleDepth) return resolution::Unresolved{};
-    std::string q = m + "." + n;
+    q.assign(m);
+    q += '.';
+    q += n;
     // A directory of the repository reached as a package member, with or without an
     // initialiser of its own: namespace packages nest.
     bool q_is_module = modules_.count(q) != 0 || package_prefixes_.count(q) != 0;
@@ -79,10 +83,10 @@ Resolution Resolver::resolve_in_module(const std::string& module, const std::str
     if (!entry->unique) return resolution::Unresolved{};
     const FileRecord& file = index_->files[entry->file];
     if (auto it = file.top_level_map.find(n); it != file.top_level_map.end()) {
-      return from_top_level(it->second, n, entry->file);
+      return from_top_level(it->second, it->first, entry->file);
     }
     if (auto it = file.imports.find(n); it != file.imports.end()) {
-      if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{mod->module};
+      if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{std::string(mod->module)};
       auto* imported = std::get_if<binding::Imported>(&it->second);
       if (imported == nullptr) return resolution::Unresolved{};
       // `from . import sub` in pkg/__init__.py names the package's own submodule: it is
@@ -98,13 +102,13 @@ Resolution Resolver::resolve_in_module(const std::string& module, const std::str
   }
 }
 
-Resolution Resolver::resolve_module_level(FileId file, const std::string& name) const {
+Resolution Resolver::resolve_module_level(FileId file, std::string_view name) const {
   const FileRecord& record = index_->files[file];
   if (auto it = record.top_level_map.find(name); it != record.top_level_map.end()) {
-    return from_top_level(it->second, name, file);
+    return from_top_level(it->second, it->first, file);
   }
   if (auto it = record.imports.find(name); it != record.imports.end()) {
-    if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{mod->module};
+    if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{std::string(mod->module)};
     if (auto* imported = std::get_if<binding::Imported>(&it->second)) {
       return resolve_in_module(imported->module, imported->name, 0);
     }
@@ -115,7 +119,7 @@ Resolution Resolver::resolve_module_level(FileId file, const std::string& name) 
   return resolution::Unresolved{};
 }
 
-Resolution Resolver::resolve_name(FileId file, ScopeId scope, const std::string& name) const {
+Resolution Resolver::resolve_name(FileId file, ScopeId scope, std::string_view name) const {
   const FileRecord& record = index_->files[file];
   // Parents always precede their children, so the walk ends; the step bound only guards
   // against a malformed record.
@@ -136,7 +140,7 @@ Resolution Resolver::resolve_name(FileId file, ScopeId scope, const std::string&
       return resolution::Unresolved{};
     }
     if (in_bindings) {
-      if (auto* mod = std::get_if<binding::Module>(&bound->second)) return resolution::Module{mod->module};
+      if (auto* mod = std::get_if<binding::Module>(&bound->second)) return resolution::Module{std::string(mod->module)};
       if (auto* imported = std::get_if<binding::Imported>(&bound->second)) {
         return resolve_in_module(imported->module, imported->name, 0);
       }
@@ -151,7 +155,7 @@ Resolution Resolver::resolve_name(FileId file, ScopeId scope, const std::string&
 namespace {
 
 // One more attribute of a resolved value: only module members and outside names are followed.
-Resolution fold_member(const Resolver& resolver, const Resolution& r, const std::string& part) {
+Resolution fold_member(const Resolver& resolver, const Resolution& r, std::string_view part) {
   if (auto* mod = std::get_if<resolution::Module>(&r)) return resolver.resolve_in_module(mod->name, part, 0);
   if (std::holds_alternative<resolution::External>(r)) return resolution::External{};
   return resolution::Unresolved{};
@@ -159,7 +163,7 @@ Resolution fold_member(const Resolver& resolver, const Resolution& r, const std:
 
 }  // namespace
 
-Resolution Resolver::resolve_path(FileId file, ScopeId scope, const DottedName& name) const {
+Resolution Resolver::resolve_path(FileId file, ScopeId scope, DottedName name) const {
   if (name.empty()) return resolution::Unresolved{};
   Resolution r = resolve_name(file, scope, name[0]);
   for (size_t i = 1; i < name.size(); ++i) r = fold_member(*this, r, name[i]);
@@ -177,8 +181,7 @@ std::optional<FunctionId> Resolver::resolve_entry_point(std::string_view value) 
   Resolution r = resolution::Module{std::move(module)};
   for (size_t start = 0;;) {
     size_t dot = attrs.find('.', start);
-    std::string part(attrs.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    r = fold_member(*this, r, part);
+    r = fold_member(*this, r, attrs.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }

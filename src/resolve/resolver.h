@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "base/text.h"
 #include "index/records.h"
 
 namespace lw {
@@ -20,7 +21,7 @@ struct Function {
   FunctionId id;
 };
 struct Constant {
-  std::string name;
+  Atom name;
   FileId file;
 };
 struct Module {
@@ -44,10 +45,10 @@ class Resolver {
 
   const RepoIndex& index() const { return *index_; }
 
-  Resolution resolve_in_module(const std::string& module, const std::string& name, int depth) const;
-  Resolution resolve_module_level(FileId file, const std::string& name) const;
-  Resolution resolve_name(FileId file, ScopeId scope, const std::string& name) const;
-  Resolution resolve_path(FileId file, ScopeId scope, const DottedName& name) const;
+  Resolution resolve_in_module(std::string_view module, std::string_view name, int depth) const;
+  Resolution resolve_module_level(FileId file, std::string_view name) const;
+  Resolution resolve_name(FileId file, ScopeId scope, std::string_view name) const;
+  Resolution resolve_path(FileId file, ScopeId scope, DottedName name) const;
   std::optional<FunctionId> resolve_entry_point(std::string_view value) const;
 
   struct ModuleEntry {
@@ -55,12 +56,12 @@ class Resolver {
     FileId file = 0;
   };
   // Dotted module name -> entry (first file wins; a second makes it not unique).
-  const ModuleEntry* find_module(const std::string& name) const;
+  const ModuleEntry* find_module(std::string_view name) const;
 
  private:
   const RepoIndex* index_;
-  std::unordered_map<std::string, ModuleEntry> modules_;
-  std::unordered_set<std::string> package_prefixes_;
+  std::unordered_map<std::string, ModuleEntry, TextHash, std::equal_to<>> modules_;
+  std::unordered_set<std::string, TextHash, std::equal_to<>> package_prefixes_;
 };
 
 }  // namespace lw

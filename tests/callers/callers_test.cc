@@ -300,7 +300,7 @@ TEST(Callers, GetattrReachesClassMethodsOrModuleFunctions) {
   Callers callers(repo.index);
   std::set<std::string> exempt;
   for (FunctionId f = 0; f < repo.index.functions.size(); ++f) {
-    if (callers.is_getattr_exempt(f)) exempt.insert(repo.index.functions[f].qualified_name);
+    if (callers.is_getattr_exempt(f)) exempt.insert(std::string(repo.index.functions[f].qualified_name));
   }
   EXPECT_EQ(exempt, (std::set<std::string>{"Registry.a", "Registry.b", "on_x"}));
 }

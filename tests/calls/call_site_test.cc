@@ -98,7 +98,7 @@ TEST(CallSite, Arguments) {
   EXPECT_TRUE(f.calls[3].has_splat);
   EXPECT_EQ(f.calls[3].line, 4u);
   // Splatted names are walked, keyword names are not.
-  EXPECT_EQ(f.value_uses, (std::vector<std::string>{"x", "args", "opts", "a", "rest"}));
+  EXPECT_EQ(test::texts(f.value_uses), (std::vector<std::string>{"x", "args", "opts", "a", "rest"}));
 }
 
 TEST(CallSite, GeneratorArgumentIsOneValue) {
@@ -106,7 +106,7 @@ TEST(CallSite, GeneratorArgumentIsOneValue) {
   ASSERT_EQ(f.calls.size(), 1u);
   EXPECT_EQ(show(f.calls[0]), "Plain total(Other `(x * 2 for x in data)` @1)");
   EXPECT_TRUE(f.top_level.empty());  // the loop variable is not a module-level name
-  EXPECT_EQ(f.value_uses, (std::vector<std::string>{"x", "data"}));
+  EXPECT_EQ(test::texts(f.value_uses), (std::vector<std::string>{"x", "data"}));
 }
 
 TEST(CallSite, NestedCallsAreRecordedBeforeTheirCaller) {
@@ -118,7 +118,7 @@ TEST(CallSite, NestedCallsAreRecordedBeforeTheirCaller) {
 TEST(CallSite, UnrecordedCalleesAreStillWalked) {
   FileIndex f = must_index("(lambda: g(y))()\nhandlers[key](arg)\n");
   EXPECT_EQ(calls(f), (std::vector<std::string>{"Plain g(Name y `y` @1)"}));
-  EXPECT_EQ(f.value_uses, (std::vector<std::string>{"y", "handlers", "key", "arg"}));
+  EXPECT_EQ(test::texts(f.value_uses), (std::vector<std::string>{"y", "handlers", "key", "arg"}));
 }
 
 TEST(CallSite, ReflectionNames) {
@@ -133,7 +133,7 @@ TEST(CallSite, ReflectionNames) {
       "other(obj, 'ignored')\n"
       "patch('trailing.')\n"
       "patch(f'{x}.y')\n");
-  EXPECT_EQ(f.string_names, (std::vector<std::string>{"load", "Reader", "meth", "name", "attr", "probe"}));
+  EXPECT_EQ(test::texts(f.string_names), (std::vector<std::string>{"load", "Reader", "meth", "name", "attr", "probe"}));
 }
 
 TEST(CallSite, ComputedGetattrSites) {
@@ -154,7 +154,7 @@ TEST(CallSite, ComputedGetattrSites) {
   EXPECT_EQ(show(f.getattr_sites[3].target), "o");
   EXPECT_EQ(f.getattr_sites[0].scope, 0u);
   EXPECT_EQ(f.getattr_sites[3].scope, 1u);
-  EXPECT_EQ(f.string_names, std::vector<std::string>{"x"});
+  EXPECT_EQ(test::texts(f.string_names), std::vector<std::string>{"x"});
 }
 
 TEST(CallSite, RegisterReceivers) {
@@ -165,7 +165,7 @@ TEST(CallSite, RegisterReceivers) {
       "make().register(y)\n"
       "@codecs.register\n"
       "def search(name): pass\n");
-  EXPECT_EQ(f.registered_names, (std::vector<std::string>{"Registry", "hooks", "items", "codecs"}));
+  EXPECT_EQ(test::texts(f.registered_names), (std::vector<std::string>{"Registry", "hooks", "items", "codecs"}));
   // `register` is a value use only where it is read without a call; each name is listed once.
   size_t registers = 0;
   for (const auto& u : f.value_uses) registers += u == "register";

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "const_param/const_param.h"
+#include "support/atoms.h"
 
 namespace lw {
 namespace {
@@ -34,16 +35,19 @@ std::vector<Param> signature(const std::string& text) {
     }
     Param p;
     if (item.rfind("**", 0) == 0) {
-      p.name = item.substr(2);
+      p.name = test::atom(item.substr(2));
       p.kind = ParamKind::VarKeyword;
     } else if (item[0] == '*') {
-      p.name = item.substr(1);
+      p.name = test::atom(item.substr(1));
       p.kind = ParamKind::VarPositional;
       keyword_only = true;
     } else {
       auto eq = item.find('=');
-      p.name = item.substr(0, eq);
-      if (eq != std::string::npos) p.default_value = ExprValue{value_form::Literal{item.substr(eq + 1)}, item.substr(eq + 1), 1};
+      p.name = test::atom(item.substr(0, eq));
+      if (eq != std::string::npos) {
+        Atom value = test::atom(item.substr(eq + 1));
+        p.default_value = ExprValue{value_form::Literal{value}, value, 1};
+      }
       p.kind = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
     }
     params.push_back(p);
@@ -54,7 +58,8 @@ std::vector<Param> signature(const std::string& text) {
 // A call's argument list: "1, 2, k=3"; "*x" or "**x" is a splat.
 CallSite call(const std::string& text) {
   CallSite c;
-  c.callee = callee::Plain{"f"};
+  c.callee = callee::Plain{test::atom("f")};
+  std::vector<CallArg> args;
   for (const auto& item : split_list(text)) {
     if (item[0] == '*') {
       c.has_splat = true;
@@ -62,17 +67,17 @@ CallSite call(const std::string& text) {
     }
     CallArg arg;
     auto eq = item.find('=');
-    std::string value = eq == std::string::npos ? item : item.substr(eq + 1);
-    if (eq != std::string::npos) arg.keyword = item.substr(0, eq);
+    Atom value = test::atom(eq == std::string::npos ? item : item.substr(eq + 1));
+    if (eq != std::string::npos) arg.keyword = test::atom(item.substr(0, eq));
     arg.value = ExprValue{value_form::Literal{value}, value, 1};
-    c.args.push_back(arg);
+    args.push_back(arg);
   }
+  c.args = test::kept(args);
   return c;
 }
 
 // "a=1 b=2" in parameter order, or "none".
-std::string describe(const std::vector<Param>& params,
-                     const std::optional<std::unordered_map<std::string, const ExprValue*>>& bound) {
+std::string describe(const std::vector<Param>& params, const std::optional<ArgumentBindings>& bound) {
   if (!bound) return "none";
   std::string out;
   for (const auto& p : params) {

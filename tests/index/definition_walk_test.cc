@@ -33,7 +33,7 @@ const ClassDef* class_def(const FileIndex& f, const std::string& qualified) {
   return nullptr;
 }
 
-std::string bindings(const std::unordered_map<std::string, Binding>& map) {
+std::string bindings(const AtomTable<Binding>& map) {
   std::vector<std::string> out;
   for (const auto& [name, b] : map) out.push_back(name + "=" + show(b));
   std::sort(out.begin(), out.end());
@@ -52,7 +52,7 @@ std::string top_level(const FileIndex& f) {
   return s;
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<Atom>& v, std::string_view s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
 // The role rules live with the repository walk; they may still be placeholders.
 bool roles_available() { return file_role("tests/x.py", GlobSet({"tests/**"})).test; }
@@ -211,8 +211,8 @@ TEST(DefinitionWalk, ClassMethodsScopesAndQualifiedNames) {
   const ClassDef* inner = class_def(f, "Outer.Inner");
   const ClassDef* local = class_def(f, "factory.Local");
   ASSERT_TRUE(outer && inner && local);
-  EXPECT_EQ(outer->method_names, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(outer->abstract_method_names, std::vector<std::string>{"a"});
+  EXPECT_EQ(test::texts(outer->method_names), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(test::texts(outer->abstract_method_names), std::vector<std::string>{"a"});
   EXPECT_TRUE(outer->top_level);
   EXPECT_FALSE(inner->top_level);
   EXPECT_FALSE(local->top_level);
@@ -262,9 +262,9 @@ TEST(DefinitionWalk, DecoratorsAndMethodKinds) {
   EXPECT_EQ(s->method_kind, MethodKind::StaticMethod);
   EXPECT_TRUE(s->decorators.empty());
   EXPECT_EQ(c->method_kind, MethodKind::ClassMethod);
-  EXPECT_EQ(c->decorators, std::vector<std::string>{"functools.cache"});
+  EXPECT_EQ(test::texts(c->decorators), std::vector<std::string>{"functools.cache"});
   EXPECT_EQ(i->method_kind, MethodKind::Instance);
-  EXPECT_EQ(i->decorators, (std::vector<std::string>{"app.route", "registry"}));
+  EXPECT_EQ(test::texts(i->decorators), (std::vector<std::string>{"app.route", "registry"}));
   EXPECT_TRUE(i->abstract);
   EXPECT_FALSE(c->abstract);
   EXPECT_EQ(plain->method_kind, MethodKind::Plain);
@@ -402,8 +402,8 @@ TEST(DefinitionWalk, LocalFunctionsDefinedTwiceAreAmbiguous) {
   ASSERT_EQ(f.scopes.size(), 7u);
   const auto& local = f.scopes[1].local_functions;
   ASSERT_EQ(local.size(), 2u);
-  EXPECT_FALSE(local.at("a").has_value());
-  EXPECT_EQ(local.at("b"), FunctionId(2));
+  EXPECT_FALSE(test::at(local, "a").has_value());
+  EXPECT_EQ(test::at(local, "b"), FunctionId(2));
   EXPECT_TRUE(f.scopes[0].local_functions.empty());
   EXPECT_TRUE(f.scopes[0].bindings.empty());
   EXPECT_EQ(top_level(f), "outer:Function#0 top:Function#4 top:Function#5");
@@ -485,7 +485,7 @@ TEST(DefinitionWalk, AllNames) {
       "    __all__ = ['trim']\n"
       "class K:\n"
       "    __all__ = ['kept']\n");
-  EXPECT_EQ(f.all_names, (std::vector<std::string>{"fetch", "store", "purge", "deep", "deeper"}));
+  EXPECT_EQ(test::texts(f.all_names), (std::vector<std::string>{"fetch", "store", "purge", "deep", "deeper"}));
 }
 
 TEST(DefinitionWalk, MainGuard) {
@@ -525,12 +525,12 @@ TEST(DefinitionWalk, ValueUses) {
       "    with open_() as handle: pass\n"
       "    Registry.register(Impl)\n"
       "    return local\n");
-  std::vector<std::string> uses = f.value_uses;
+  std::vector<std::string> uses = test::texts(f.value_uses);
   std::sort(uses.begin(), uses.end());
   // Each name once, however often it is used (`lam` is used twice).
   EXPECT_EQ(uses, (std::vector<std::string>{"Impl", "Registry", "alpha", "default_value", "delta", "epsilon",
                                             "handle", "lam", "local", "obj", "self", "traced", "v", "x"}));
-  EXPECT_EQ(f.registered_names, std::vector<std::string>{"Registry"});
+  EXPECT_EQ(test::texts(f.registered_names), std::vector<std::string>{"Registry"});
 }
 
 TEST(DefinitionWalk, RegistryKeys) {
@@ -544,7 +544,7 @@ TEST(DefinitionWalk, RegistryKeys) {
       "    f'{x}': dynamic,\n"
       "    name: by_name,\n"
       "}\n");
-  EXPECT_EQ(f.string_names, (std::vector<std::string>{"load", "save", "drop"}));
+  EXPECT_EQ(test::texts(f.string_names), (std::vector<std::string>{"load", "save", "drop"}));
 }
 
 TEST(DefinitionWalk, TestPrivateNamesOnlyInTestFiles) {
@@ -552,7 +552,7 @@ TEST(DefinitionWalk, TestPrivateNamesOnlyInTestFiles) {
   const char* source = "patch('_load')\nx = ['_', '__b', 'plain', '_c.d', f'_{x}', '_ok2']\n";
   FileIndex t = must_index(source, SnippetOptions{.path = "tests/test_mod.py"});
   EXPECT_TRUE(t.is_test);
-  EXPECT_EQ(t.test_private_names, (std::vector<std::string>{"_load", "_", "_ok2"}));
+  EXPECT_EQ(test::texts(t.test_private_names), (std::vector<std::string>{"_load", "_", "_ok2"}));
   FileIndex p = must_index(source, SnippetOptions{.path = "pkg/mod.py"});
   EXPECT_FALSE(p.is_test);
   EXPECT_TRUE(p.test_private_names.empty());
@@ -580,8 +580,8 @@ TEST(DefinitionWalk, Mentions) {
       "ESC = 'a\\nb'\n"
       "N = '1abc.def'\n");
   auto lines = [&](const std::string& w) -> std::vector<uint32_t> {
-    auto it = f.mentions.find(w);
-    return it == f.mentions.end() ? std::vector<uint32_t>{} : it->second;
+    auto lines = mention_lines(f.mentions, w);
+    return std::vector<uint32_t>(lines.begin(), lines.end());
   };
   EXPECT_EQ(lines("load"), (std::vector<uint32_t>{3, 5}));
   EXPECT_EQ(lines("path"), (std::vector<uint32_t>{3, 4}));  // no line twice in a row

@@ -101,7 +101,9 @@ TEST(IndexFile, CrlfLineEndsIndexLikeLf) {
   // Only the text of the multi-line default differs.
   ASSERT_TRUE(b.functions[0].params[1].default_value);
   EXPECT_EQ(b.functions[0].params[1].default_value->text, "'''a\r\nb'''");
-  b.functions[0].params[1].default_value = a.functions[0].params[1].default_value;
+  std::vector<Param> params(b.functions[0].params.begin(), b.functions[0].params.end());
+  params[1].default_value = a.functions[0].params[1].default_value;
+  b.functions[0].params = List<Param>::keep(*b.arena, params);
   EXPECT_EQ(dump(a), dump(b));
 }
 

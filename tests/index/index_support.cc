@@ -28,7 +28,15 @@ FileIndex must_index(std::string_view text, const SnippetOptions& options) {
   return FileIndex{};
 }
 
-std::string show(const DottedName& name) { return join_dotted(name); }
+std::string show(DottedName name) { return join_dotted(name); }
+
+std::vector<std::string> texts(std::span<const Atom> atoms) { return std::vector<std::string>(atoms.begin(), atoms.end()); }
+
+std::vector<std::string> sorted_texts(const NameSet& set) {
+  std::vector<std::string> out(set.begin(), set.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 std::string show(const Binding& b) {
   if (auto* m = std::get_if<binding::Module>(&b)) return "Module(" + m->module + ")";
@@ -71,7 +79,8 @@ void sorted(const Map& m, Fn fn) {
   for (auto* kv : items) fn(*kv);
 }
 
-void dump_list(std::ostream& os, const char* name, const std::vector<std::string>& v) {
+template <class List>
+void dump_list(std::ostream& os, const char* name, const List& v) {
   os << name << ":";
   for (const auto& s : v) os << " " << s;
   os << "\n";
@@ -84,8 +93,8 @@ void dump_set(std::ostream& os, const char* name, const NameSet& set) {
 }
 
 void dump_head(std::ostream& os, const std::string& path, const std::vector<std::string>& module_names,
-               const std::vector<Scope>& scopes, const std::unordered_map<std::string, Binding>& imports,
-               const std::unordered_map<std::string, TopLevelEntry>& top_level_map, const MentionTable& mentions,
+               const std::vector<Scope>& scopes, const AtomTable<Binding>& imports,
+               const AtomTable<TopLevelEntry>& top_level_map, const MentionTable& mentions,
                bool is_init, bool is_test, bool is_example, bool star) {
   os << "file " << path << " init=" << is_init << " test=" << is_test << " example=" << is_example
      << " star=" << star << "\n";
@@ -93,7 +102,7 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
   for (size_t i = 0; i < scopes.size(); ++i) {
     const Scope& s = scopes[i];
     os << " scope " << i << " kind=" << int(s.kind) << " class=" << s.class_id << " method_class=" << s.method_class
-       << " self=" << s.self_name.value_or("-") << " parent=" << s.parent << "\n";
+       << " self=" << (s.self_name ? std::string(*s.self_name) : "-") << " parent=" << s.parent << "\n";
     sorted(s.local_functions, [&](const auto& kv) {
       os << "  fn " << kv.first << "=" << (kv.second ? std::to_string(*kv.second) : "none") << "\n";
     });
@@ -103,11 +112,11 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
   sorted(top_level_map, [&](const auto& kv) {
     os << " map " << kv.first << "=" << int(kv.second.kind) << "/" << kv.second.id << "\n";
   });
-  sorted(mentions, [&](const auto& kv) {
-    os << " mention " << kv.first << ":";
-    for (auto l : kv.second) os << " " << l;
+  for (const Mention& m : mentions) {  // sorted by word
+    os << " mention " << m.word << ":";
+    for (auto l : m.lines) os << " " << l;
     os << "\n";
-  });
+  }
 }
 
 void dump_class(std::ostream& os, const ClassDef& c) {

@@ -1,9 +1,13 @@
 // Helpers for indexer tests: index a snippet, and print records in a stable order.
 #pragma once
 
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "index/index_file.h"
 #include "index/records.h"
@@ -23,8 +27,23 @@ FileOutcome index_snippet(std::string_view text, const SnippetOptions& options =
 // when it does not.
 FileIndex must_index(std::string_view text, const SnippetOptions& options = {});
 
+// The texts of atoms, for comparing against expected lists.
+std::vector<std::string> texts(std::span<const Atom> atoms);
+std::vector<std::string> sorted_texts(const NameSet& set);
+
+// The value of `key` in a map keyed by atoms; fails the test (and throws) when it is absent.
+template <class Map>
+const typename Map::mapped_type& at(const Map& map, std::string_view key) {
+  auto it = map.find(key);
+  if (it == map.end()) {
+    ADD_FAILURE() << "no key " << key;
+    throw std::out_of_range(std::string(key));
+  }
+  return it->second;
+}
+
 // Texts that make failures readable and comparisons exact.
-std::string show(const DottedName& name);
+std::string show(DottedName name);
 std::string show(const Binding& b);
 std::string show(const Callee& c);
 std::string show(const ValueForm& f);

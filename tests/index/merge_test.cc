@@ -92,9 +92,9 @@ TEST(Merge, IdsAreRebasedInPathOrder) {
   EXPECT_EQ(b_scopes[2].method_class, 1u);
   EXPECT_EQ(b_scopes[2].self_name, "self");
   const auto& a_scopes = r.files[0].scopes;
-  EXPECT_EQ(a_scopes[2].local_functions.at("inner"), FunctionId(1));
-  EXPECT_EQ(r.files[0].top_level_map.at("fa").id, 0u);
-  EXPECT_EQ(r.files[1].top_level_map.at("B").id, 1u);
+  EXPECT_EQ(test::at(a_scopes[2].local_functions, "inner"), FunctionId(1));
+  EXPECT_EQ(test::at(r.files[0].top_level_map, "fa").id, 0u);
+  EXPECT_EQ(test::at(r.files[1].top_level_map, "B").id, 1u);
 }
 
 TEST(Merge, RebasesLocalFunctionsAndLeavesAmbiguousOnes) {
@@ -104,8 +104,8 @@ TEST(Merge, RebasesLocalFunctionsAndLeavesAmbiguousOnes) {
   };
   RepoIndex r = merge_snapshot(snapshot_of(sources));
   const auto& local = r.files[1].scopes[1].local_functions;
-  EXPECT_FALSE(local.at("x").has_value());
-  EXPECT_EQ(local.at("y"), FunctionId(4));
+  EXPECT_FALSE(test::at(local, "x").has_value());
+  EXPECT_EQ(test::at(local, "y"), FunctionId(4));
 }
 
 TEST(Merge, TopLevelMapDowngrades) {
@@ -128,17 +128,17 @@ TEST(Merge, TopLevelMapDowngrades) {
   ASSERT_EQ(r.files.size(), 1u);
   const auto& map = r.files[0].top_level_map;
   auto entry = [&](const std::string& name) {
-    const auto& e = map.at(name);
+    const auto& e = test::at(map, name);
     return std::to_string(int(e.kind)) + "/" + std::to_string(e.id);
   };
   EXPECT_EQ(entry("load"), "3/0");  // defined twice: Variable, the first id stays
   EXPECT_EQ(entry("save"), "1/2");
   EXPECT_EQ(entry("basename"), "3/3");  // defined and imported
   EXPECT_EQ(entry("Config"), "0/0");
-  EXPECT_EQ(map.at("TIMEOUT").kind, TopLevelKind::Variable);
-  EXPECT_EQ(map.at("DEBUG").kind, TopLevelKind::Constant);
-  EXPECT_EQ(map.at("state").kind, TopLevelKind::Variable);
-  EXPECT_EQ(map.at("os").kind, TopLevelKind::Variable);
+  EXPECT_EQ(test::at(map, "TIMEOUT").kind, TopLevelKind::Variable);
+  EXPECT_EQ(test::at(map, "DEBUG").kind, TopLevelKind::Constant);
+  EXPECT_EQ(test::at(map, "state").kind, TopLevelKind::Variable);
+  EXPECT_EQ(test::at(map, "os").kind, TopLevelKind::Variable);
   EXPECT_EQ(map.size(), 8u);
   // The file's own records keep their per-file form.
   EXPECT_EQ(r.files[0].imports.size(), 2u);
@@ -153,12 +153,12 @@ TEST(Merge, NameSetsAndUnindexedWords) {
   };
   RepoIndex r = merge_snapshot(snapshot_of(sources));
   ASSERT_EQ(r.files.size(), 2u);
-  EXPECT_EQ(r.all_names, NameSet{"fetch"});
-  EXPECT_EQ(r.string_names, (NameSet{"attr", "key"}));
-  EXPECT_EQ(r.registered_names, NameSet{"Registry"});
+  EXPECT_EQ(test::sorted_texts(r.all_names), std::vector<std::string>{"fetch"});
+  EXPECT_EQ(test::sorted_texts(r.string_names), (std::vector<std::string>{"attr", "key"}));
+  EXPECT_EQ(test::sorted_texts(r.registered_names), std::vector<std::string>{"Registry"});
   EXPECT_TRUE(r.value_uses.count("Impl") && r.value_uses.count("handler") && r.value_uses.count("mod"));
   EXPECT_TRUE(r.unindexed_words.count("helper_gen") && r.unindexed_words.count("kept_by_broken"));
-  for (const auto& f : r.files) EXPECT_FALSE(f.mentions.count("helper_gen"));
+  for (const auto& f : r.files) EXPECT_TRUE(mention_lines(f.mentions, "helper_gen").empty());
   ASSERT_EQ(r.getattr_sites.size(), 2u);
   EXPECT_EQ(r.getattr_sites[0].first, 0u);
   EXPECT_EQ(r.getattr_sites[1].first, 1u);

@@ -50,7 +50,7 @@ TEST(Robustness, NestedCallsKeepTextsBounded) {
   // The outermost arguments keep their full text; the first call recorded is the innermost.
   EXPECT_EQ(f.calls.back().args[0].value.text, text.substr(6, text.size() - 8));
   EXPECT_EQ(f.calls.front().args[0].value.text, "1");
-  EXPECT_EQ(f.calls[kDeep / 2].args[0].value.text.substr(0, 10), "f(f(f(f(f(");
+  EXPECT_EQ(f.calls[kDeep / 2].args[0].value.text.view().substr(0, 10), "f(f(f(f(f(");
 }
 
 TEST(Robustness, MillionTermSum) {
@@ -85,7 +85,7 @@ TEST(Robustness, DeeplyNestedLiterals) {
   const auto* lit = std::get_if<value_form::Literal>(&f.functions[0].params[0].default_value->form);
   ASSERT_NE(lit, nullptr);
   EXPECT_EQ(lit->canonical, repeat("(", kDeep) + "1" + repeat(")", kDeep));
-  EXPECT_EQ(f.all_names, std::vector<std::string>{"deep"});
+  EXPECT_EQ(test::texts(f.all_names), std::vector<std::string>{"deep"});
 }
 
 TEST(Robustness, DeeplyNestedDefinitions) {
@@ -115,7 +115,7 @@ TEST(Robustness, FiftyMegabytesOfStatements) {
   text += "done()\n";
   FileIndex f = must_index(text);
   EXPECT_EQ(f.top_level.size(), lines);
-  const auto& mentioned = f.mentions["name_" + std::string(84, 'x')];
+  const auto mentioned = mention_lines(f.mentions, "name_" + std::string(84, 'x'));
   EXPECT_EQ(mentioned.size(), lines);
   EXPECT_EQ(mentioned.back(), lines);
   ASSERT_EQ(f.calls.size(), 1u);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/atoms.h"
+
 namespace lw {
 namespace {
 
@@ -21,7 +23,13 @@ MethodSet pick(std::initializer_list<int> idx) {
   return s;
 }
 
-MethodSet all_words() { return method_set_of(kWords); }
+std::vector<Atom> atoms_of(const std::vector<std::string>& words) {
+  std::vector<Atom> out;
+  for (const auto& w : words) out.push_back(test::atom(w));
+  return out;
+}
+
+MethodSet all_words() { return method_set_of(atoms_of(kWords)); }
 
 // Both the merge walk and the lookup of a far smaller set must give the same answers.
 TEST(MethodSet, SubsetAndSharedNameOnSimilarAndLopsidedSizes) {
@@ -54,7 +62,7 @@ TEST(MethodSet, UnionAndDifferenceStaySortedAndUnique) {
   EXPECT_EQ(set_difference(pick({1, 2, 3, 5}), pick({2, 5, 7})), pick({1, 3}));
   EXPECT_EQ(set_difference(pick({1}), pick({})), pick({1}));
   std::vector<std::string> unsorted{"b", "a", "b"};
-  EXPECT_EQ(method_set_of(unsorted), (MethodSet{"a", "b"}));
+  EXPECT_EQ(method_set_of(atoms_of(unsorted)), (MethodSet{"a", "b"}));
 }
 
 }  // namespace

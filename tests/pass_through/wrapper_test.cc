@@ -1,30 +1,41 @@
 #include <gtest/gtest.h>
 
 #include "pass_through/wrapper.h"
+#include "support/atoms.h"
 
 namespace lw {
 namespace {
 
-ExprValue name(DottedName parts) { return ExprValue{value_form::Name{parts}, join_dotted(parts), 1}; }
-ExprValue literal(const std::string& text) { return ExprValue{value_form::Literal{text}, text, 1}; }
-ExprValue other(const std::string& text) { return ExprValue{value_form::Other{}, text, 1}; }
+using test::atom;
+using test::kept;
 
-FunctionDef function(MethodKind kind, std::vector<std::string> params) {
+ExprValue name(std::initializer_list<std::string_view> parts) {
+  std::vector<Atom> atoms;
+  for (auto p : parts) atoms.push_back(atom(p));
+  DottedName dotted = DottedName::keep(test::test_arena(), atoms);
+  return ExprValue{value_form::Name{dotted}, atom(join_dotted(dotted)), 1};
+}
+ExprValue literal(const std::string& text) { return ExprValue{value_form::Literal{atom(text)}, atom(text), 1}; }
+ExprValue other(const std::string& text) { return ExprValue{value_form::Other{}, atom(text), 1}; }
+
+FunctionDef function(MethodKind kind, std::vector<std::string> names) {
   FunctionDef f;
   f.method_kind = kind;
-  for (auto& p : params) f.params.push_back(Param{std::nullopt, p, ParamKind::PositionalOrKeyword});
+  std::vector<Param> params;
+  for (auto& p : names) params.push_back(Param{std::nullopt, atom(p), ParamKind::PositionalOrKeyword});
+  f.params = kept(params);
   return f;
 }
 
 CallSite call(std::vector<CallArg> args) {
   CallSite c;
-  c.callee = callee::Plain{"g"};
-  c.args = std::move(args);
+  c.callee = callee::Plain{atom("g")};
+  c.args = kept(args);
   return c;
 }
 
 CallArg pos(ExprValue v) { return CallArg{std::move(v), std::nullopt}; }
-CallArg kw(const std::string& k, ExprValue v) { return CallArg{std::move(v), k}; }
+CallArg kw(const std::string& k, ExprValue v) { return CallArg{std::move(v), atom(k)}; }
 
 TEST(Wrapper, SelfNameOnlyForInstanceAndClassMethods) {
   EXPECT_EQ(wrapper_shape(function(MethodKind::Instance, {"this", "x"})).self_name, "this");

@@ -64,8 +64,8 @@ CallId IndexedRepo::call_id(const std::string& path, uint32_t line, size_t nth) 
 
 namespace {
 
-std::string where(const RepoIndex& index, FileId file, const std::string& qualified) {
-  return index.files[file].path + ":" + qualified;
+std::string where(const RepoIndex& index, FileId file, std::string_view qualified) {
+  return index.files[file].path + ":" + std::string(qualified);
 }
 
 std::string function_text(const RepoIndex& index, FunctionId f) {
@@ -94,7 +94,7 @@ std::string describe(const RepoIndex& index, const CallTarget& t) {
   if (auto* r = std::get_if<call_target::Resolved>(&t)) {
     return "resolved " + function_text(index, r->function) + (r->bound ? " bound" : "");
   }
-  if (auto* b = std::get_if<call_target::ByName>(&t)) return "by-name " + b->name;
+  if (auto* b = std::get_if<call_target::ByName>(&t)) return "by-name " + std::string(b->name);
   return "ignored";
 }
 

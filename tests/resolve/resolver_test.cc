@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "resolve/repo_fixture.h"
+#include "support/atoms.h"
 
 namespace lw {
 namespace {
@@ -11,16 +12,7 @@ using test::describe;
 using test::index_repo;
 using test::IndexedRepo;
 
-DottedName dotted(const std::string& text) {
-  DottedName out;
-  size_t start = 0;
-  for (;;) {
-    size_t dot = text.find('.', start);
-    out.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (dot == std::string::npos) return out;
-    start = dot + 1;
-  }
-}
+using test::dotted;
 
 struct MemberCase {
   std::string module;

@@ -1,0 +1,105 @@
+// The storage every record of one file points into.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "index/atom.h"
+
+namespace lw {
+
+// Interned texts and the lists the records hold (arguments, parameters, name parts), stored
+// back to back in a few large blocks instead of one heap allocation per text or list. Nothing
+// stored here is ever moved or freed before the arena itself, so records can point into it;
+// every index built from a file's records keeps that file's arena alive.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  // The arena's atom for `text`: the same atom for the same text.
+  Atom intern(std::string_view text);
+
+  // A copy of `items` kept by the arena. Only plain records (atoms, spans, numbers) qualify.
+  template <class T>
+  std::span<const T> keep(std::span<const T> items) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    if (items.empty()) return {};
+    void* at = allocate(items.size_bytes(), alignof(T));
+    std::memcpy(at, items.data(), items.size_bytes());
+    return {static_cast<const T*>(at), items.size()};
+  }
+  template <class T>
+  std::span<const T> keep(const std::vector<T>& items) {
+    return keep(std::span<const T>(items));
+  }
+
+  // Raw storage for records that lay out their own data; aligned, never moved or freed.
+  void* allocate(size_t size, size_t align);
+
+  // No text is interned any more: the lookup table is dropped.
+  void freeze();
+
+  // Bytes held in blocks, and bytes handed out of them.
+  size_t bytes() const { return held_; }
+  size_t used() const { return used_; }
+
+ private:
+  std::byte* new_block(size_t size);
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* next_ = nullptr;
+  size_t left_ = 0;
+  size_t current_ = 0;  // size of the block `next_` points into
+  size_t held_ = 0;
+  size_t used_ = 0;
+  AtomSet atoms_;
+};
+
+// A list kept by an arena: one pointer, with the length stored just before the items. Reads
+// like a span.
+template <class T>
+class List {
+ public:
+  List() = default;
+  // A copy of `items` kept by `arena`; no items give the empty list.
+  static List keep(Arena& arena, std::span<const T> items) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    List out;
+    if (items.empty()) return out;
+    constexpr size_t head = alignof(T) > sizeof(uint64_t) ? alignof(T) : sizeof(uint64_t);
+    auto* block = static_cast<std::byte*>(arena.allocate(head + items.size_bytes(), head));
+    uint64_t count = items.size();
+    std::memcpy(block + head - sizeof(uint64_t), &count, sizeof count);
+    std::memcpy(block + head, items.data(), items.size_bytes());
+    out.items_ = reinterpret_cast<const T*>(block + head);
+    return out;
+  }
+  static List keep(Arena& arena, const std::vector<T>& items) { return keep(arena, std::span<const T>(items)); }
+
+  size_t size() const {
+    if (!items_) return 0;
+    uint64_t count;
+    std::memcpy(&count, reinterpret_cast<const std::byte*>(items_) - sizeof count, sizeof count);
+    return static_cast<size_t>(count);
+  }
+  bool empty() const { return items_ == nullptr; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size(); }
+  const T& operator[](size_t i) const { return items_[i]; }
+  const T& front() const { return items_[0]; }
+  const T& back() const { return items_[size() - 1]; }
+  operator std::span<const T>() const { return {items_, size()}; }  // NOLINT: a list reads as a span
+
+ private:
+  const T* items_ = nullptr;
+};
+
+}  // namespace lw

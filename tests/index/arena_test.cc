@@ -1,0 +1,90 @@
+// The arena that keeps a file's records, its atoms, and the tables and names built in it.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "index/arena.h"
+#include "index/atom_table.h"
+#include "index/records.h"
+
+namespace lw {
+namespace {
+
+// Items of every size around the block sizes, first in a fresh arena and after others: each
+// keeps its bytes while everything after it is allocated.
+TEST(Arena, KeepsEveryItemIntactWhateverItsSizeAndPlace) {
+  std::vector<size_t> sizes;
+  for (size_t n = 0; n <= 5000; n += (n < 1100 ? 1 : 97)) sizes.push_back(n);
+  for (size_t first : {size_t{0}, size_t{1}, size_t{511}, size_t{513}, size_t{1024}, size_t{1025}, size_t{4096}}) {
+    Arena arena;
+    std::vector<std::pair<Atom, std::string>> kept;
+    if (first) kept.emplace_back(arena.intern(std::string(first, 'f')), std::string(first, 'f'));
+    for (size_t n : sizes) {
+      std::string text(n, static_cast<char>('a' + n % 26));
+      if (n) text[0] = static_cast<char>('A' + n % 26);  // distinct texts of equal length differ
+      kept.emplace_back(arena.intern(text), text);
+    }
+    for (const auto& [atom, text] : kept) {
+      ASSERT_EQ(atom.view(), text) << "first " << first << ", size " << text.size();
+    }
+    EXPECT_GE(arena.bytes(), arena.used());
+  }
+}
+
+TEST(Arena, InternsEachTextOnceAndComparesAtomsByText) {
+  Arena a, b;
+  Atom x = a.intern("name");
+  EXPECT_EQ(a.intern("name").data(), x.data());  // the same storage
+  EXPECT_TRUE(a.intern("").empty());
+  Atom y = b.intern("name");
+  EXPECT_NE(x.data(), y.data());
+  EXPECT_EQ(x, y);  // equal texts, whatever arena
+  EXPECT_EQ(x.hash(), y.hash());
+  EXPECT_EQ(x, "name");
+  EXPECT_LT(a.intern("abc"), b.intern("abd"));
+  EXPECT_EQ("x." + x + ".y", "x.name.y");
+}
+
+TEST(Arena, KeepsListsAndDottedNames) {
+  Arena arena;
+  std::vector<uint32_t> numbers(3000);
+  for (uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = i * 7;
+  std::span<const uint32_t> kept = arena.keep(numbers);
+  std::vector<Atom> parts = {arena.intern("pkg"), arena.intern("mod"), arena.intern("f")};
+  DottedName name = DottedName::keep(arena, parts);
+  EXPECT_EQ(std::vector<uint32_t>(kept.begin(), kept.end()), numbers);
+  ASSERT_EQ(name.size(), 3u);
+  EXPECT_EQ(name.front(), "pkg");
+  EXPECT_EQ(name.back(), "f");
+  EXPECT_EQ(join_dotted(name), "pkg.mod.f");
+  EXPECT_TRUE(DottedName::keep(arena, std::vector<Atom>{}).empty());
+  EXPECT_EQ(DottedName().size(), 0u);
+}
+
+TEST(AtomTable, FindsEveryKeyByAtomOrTextAndNothingElse) {
+  for (uint32_t n : {0u, 1u, 2u, 3u, 7u, 100u, 5000u}) {
+    Arena arena;
+    std::vector<AtomTable<uint32_t>::Entry> entries;
+    for (uint32_t i = 0; i < n; ++i) entries.push_back({arena.intern("key" + std::to_string(i)), i});
+    AtomTable<uint32_t> table = AtomTable<uint32_t>::build(arena, entries);
+    EXPECT_EQ(table.size(), n);
+    EXPECT_EQ(table.empty(), n == 0);
+    Arena other;  // lookups by atoms of another arena find the same entries
+    for (uint32_t i = 0; i < n; ++i) {
+      std::string key = "key" + std::to_string(i);
+      auto by_text = table.find(key);
+      ASSERT_NE(by_text, table.end()) << key;
+      EXPECT_EQ(by_text->second, i);
+      EXPECT_EQ(table.find(other.intern(key)), by_text);
+    }
+    EXPECT_EQ(table.find("key"), table.end());
+    EXPECT_EQ(table.count(std::string_view("missing")), 0u);
+    uint32_t sum = 0;
+    for (const auto& [key, value] : table) sum += value;
+    EXPECT_EQ(sum, n ? n * (n - 1) / 2 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace lw
