@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "base/pool.h"
@@ -119,13 +120,21 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
   Snapshot current = index_current(facts, inputs, options.workers);
   if (cli.all) return check_snapshot(std::move(current), *config, facts);
 
-  std::set<FindingKey> base_keys;
-  {
-    Snapshot base = base_snapshot(current, base_texts, *walk, exclude, inputs, options.workers);
-    // The base copies the records it shares with the current snapshot, which is merged after it.
-    for (const Finding& f : check_snapshot(std::move(base), *config, facts)) base_keys.insert(finding_key(f));
+  // The base and the current state are checked side by side when there is a second core: each
+  // merge moves out only the records the other snapshot no longer shares and copies the rest.
+  Snapshot base = base_snapshot(current, base_texts, *walk, exclude, inputs, options.workers);
+  std::vector<Finding> base_findings;
+  std::vector<Finding> findings;
+  if ((options.workers == 0 ? default_workers() : options.workers) > 1) {
+    std::thread base_run([&] { base_findings = check_snapshot(std::move(base), *config, facts); });
+    findings = check_snapshot(std::move(current), *config, facts);
+    base_run.join();
+  } else {
+    base_findings = check_snapshot(std::move(base), *config, facts);
+    findings = check_snapshot(std::move(current), *config, facts);
   }
-  std::vector<Finding> findings = check_snapshot(std::move(current), *config, facts);
+  std::set<FindingKey> base_keys;
+  for (const Finding& f : base_findings) base_keys.insert(finding_key(f));
   if (base_keys.empty()) return findings;
   std::vector<Finding> introduced;
   for (Finding& f : findings) {
