@@ -34,9 +34,10 @@ IndexFailure failure_with_words(Error error, std::string_view text) {
   return f;
 }
 
-// Reads a whole regular file. Opening does not block on a FIFO, and anything that is not a
-// regular file is refused.
-Result<std::string> read_regular_file(const std::string& full_path) {
+// Reads a whole regular file into `text`, reusing its storage. Opening does not block on a
+// FIFO, and anything that is not a regular file is refused.
+Status read_regular_file(const std::string& full_path, std::string& text) {
+  text.clear();
   int fd = ::open(full_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Error(errno_text(errno));
   struct stat st {};
@@ -54,7 +55,7 @@ Result<std::string> read_regular_file(const std::string& full_path) {
     return Error("file is larger than 4 GiB");
   }
   // Read straight into the text, sized by fstat and grown if the file grows meanwhile.
-  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  text.resize(static_cast<size_t>(st.st_size) + 1);
   size_t got = 0;
   for (;;) {
     if (got == text.size()) text.resize(text.size() * 2);
@@ -74,8 +75,11 @@ Result<std::string> read_regular_file(const std::string& full_path) {
   }
   ::close(fd);
   text.resize(got);
-  return text;
+  return Ok{};
 }
+
+// A worker keeps a buffer of this size between files; one for a rare huge file is let go.
+constexpr size_t kKeptBufferBytes = 8u << 20;
 
 }  // namespace
 
@@ -94,7 +98,7 @@ PythonParser::~PythonParser() {
 }
 
 PythonParser::PythonParser(PythonParser&& other) noexcept
-    : parser_(other.parser_), setup_error_(std::move(other.setup_error_)) {
+    : parser_(other.parser_), setup_error_(std::move(other.setup_error_)), text_buffer_(std::move(other.text_buffer_)) {
   other.parser_ = nullptr;
 }
 
@@ -148,9 +152,12 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
 
 FileOutcome index_python_file(PythonParser& parser, const IndexContext& ctx, const std::string& full_path,
                               const std::string& path) {
-  auto text = read_regular_file(full_path);
-  if (!text) return IndexFailure{Error("cannot read " + path, text.error().message), std::nullopt};
-  return index_text(parser, ctx, path, *text);
+  std::string& text = parser.text_buffer();
+  Status read = read_regular_file(full_path, text);
+  FileOutcome outcome = read ? index_text(parser, ctx, path, text)
+                             : FileOutcome(IndexFailure{Error("cannot read " + path, read.error().message), std::nullopt});
+  if (text.capacity() > kKeptBufferBytes) std::string().swap(text);
+  return outcome;
 }
 
 }  // namespace lw

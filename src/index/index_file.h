@@ -34,10 +34,14 @@ class PythonParser {
   // The error of setting the language, when it failed.
   const std::optional<Error>& setup_error() const { return setup_error_; }
   TSParser* get() const { return parser_; }
+  // Where this worker reads its files: one buffer reused from file to file, so that reading
+  // does not allocate and free a file-sized block each time.
+  std::string& text_buffer() { return text_buffer_; }
 
  private:
   TSParser* parser_ = nullptr;
   std::optional<Error> setup_error_;
+  std::string text_buffer_;
 };
 
 // The outcome of indexing one file.
