@@ -1,7 +1,8 @@
-// The check driver: the four checks in their fixed order, each with freshly built tables.
+// The check driver: the four checks, their findings joined in the checks' fixed order.
 #include "checks/driver.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "callers/callers.h"
 #include "checks/exempt.h"
@@ -29,27 +30,34 @@ void append_sorted(std::vector<Finding>& out, std::vector<Finding> findings) {
 }  // namespace
 
 std::vector<Finding> run_checks(const RepoIndex& index, const Config& config, const RepositoryFacts& facts) {
-  CheckConfig cfg{&config, GlobSet(config.public_)};
+  const CheckConfig cfg{&config, GlobSet(config.public_)};
+  const bool one_impl = !disabled(config, kCheckIds[0]);
+  const bool const_param = !disabled(config, kCheckIds[1]);
+  const bool pass_through = !disabled(config, kCheckIds[2]);
+  const bool dead_code = !disabled(config, kCheckIds[3]);
+
+  // Every table is read-only once built and every check a pure function of them, so the
+  // checks run side by side and one callers table serves the three that need it. Each check's
+  // findings keep their own list, joined below in check order: the result never depends on
+  // which finished first.
+  std::vector<Finding> found[4];
+  std::thread one_impl_run;
+  if (one_impl) one_impl_run = std::thread([&] { found[0] = run_one_impl(index, Resolver(index), cfg); });
+  if (const_param || pass_through || dead_code) {
+    const Callers callers(index);
+    const EntryPointSet entry_points = pass_through || dead_code
+                                           ? build_entry_point_set(callers.resolver(), facts.entry_points)
+                                           : EntryPointSet{};
+    std::thread const_param_run;
+    if (const_param) const_param_run = std::thread([&] { found[1] = run_const_param(callers, cfg); });
+    if (pass_through) found[2] = run_pass_through(callers, cfg, entry_points);
+    if (dead_code) found[3] = run_dead_code(callers, cfg, facts, entry_points);
+    if (const_param_run.joinable()) const_param_run.join();
+  }
+  if (one_impl_run.joinable()) one_impl_run.join();
+
   std::vector<Finding> out;
-  if (!disabled(config, kCheckIds[0])) {
-    Resolver resolver(index);
-    append_sorted(out, run_one_impl(index, resolver, cfg));
-  }
-  // The callers table is built for each check and dropped with it.
-  if (!disabled(config, kCheckIds[1])) {
-    Callers callers(index);
-    append_sorted(out, run_const_param(callers, cfg));
-  }
-  if (!disabled(config, kCheckIds[2])) {
-    Callers callers(index);
-    EntryPointSet entry_points = build_entry_point_set(callers.resolver(), facts.entry_points);
-    append_sorted(out, run_pass_through(callers, cfg, entry_points));
-  }
-  if (!disabled(config, kCheckIds[3])) {
-    Callers callers(index);
-    EntryPointSet entry_points = build_entry_point_set(callers.resolver(), facts.entry_points);
-    append_sorted(out, run_dead_code(callers, cfg, facts, entry_points));
-  }
+  for (auto& findings : found) append_sorted(out, std::move(findings));
   sort_findings(out);
   return out;
 }
