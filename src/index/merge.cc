@@ -1,6 +1,5 @@
 #include "index/merge.h"
 
-#include <atomic>
 #include <iterator>
 #include <utility>
 
@@ -120,16 +119,6 @@ void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
   for (auto& site : f.getattr_sites) repo.getattr_sites.emplace_back(base.file, take(site));
 }
 
-// Whether `p` is the last owner of its record. Another snapshot may be merged on another
-// thread at the same time and drop its share of the record once it has read it; the fence makes
-// those reads happen before whatever this merge then does to the record.
-template <class T>
-bool sole_owner(const std::shared_ptr<T>& p) {
-  if (p.use_count() != 1) return false;
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return true;
-}
-
 // Both merges. With `consume` set, a record no one else shares is moved out and released at
 // once; every other record is copied.
 RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
@@ -148,7 +137,7 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
     next.classes += static_cast<ClassId>(f.classes.size());
     next.functions += static_cast<FunctionId>(f.functions.size());
     next.calls += static_cast<CallId>(f.calls.size());
-    if (consume && sole_owner(shared)) {
+    if (consume && shared.use_count() == 1) {
       std::shared_ptr<FileIndex> record = std::move(consume->files[path]);
       append_file(*record, base, *own, repo);
     } else {
@@ -159,7 +148,7 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
   for (const auto& [path, words] : snapshot.unindexed) {
     if (!words) continue;
     for (const std::string& w : *words) repo.unindexed_words.insert(own->intern(w));
-    if (consume && sole_owner(words)) consume->unindexed[path].reset();
+    if (consume && words.use_count() == 1) consume->unindexed[path].reset();
   }
   own->freeze();
   repo.arenas.push_back(std::move(own));

@@ -95,6 +95,14 @@ std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, c
   return run_checks(index, config, facts);
 }
 
+// The same for a snapshot whose records another thread is merging at the same time: they are
+// only read, never moved out, and this thread's shares are dropped once the index is built.
+std::vector<Finding> check_shared_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
+  RepoIndex index = merge_snapshot(static_cast<const Snapshot&>(snapshot));
+  snapshot = Snapshot{};
+  return run_checks(index, config, facts);
+}
+
 }  // namespace
 
 Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& root, const PipelineOptions& options) {
@@ -120,14 +128,15 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
   Snapshot current = index_current(facts, inputs, options.workers);
   if (cli.all) return check_snapshot(std::move(current), *config, facts);
 
-  // The base and the current state are checked side by side when there is a second core: each
-  // merge moves out only the records the other snapshot no longer shares and copies the rest.
+  // The base and the current state are checked side by side when there is a second core; the
+  // two snapshots share most of their records, so both merges copy them. With one core the
+  // base goes first and the current merge then moves out the records no longer shared.
   Snapshot base = base_snapshot(current, base_texts, *walk, exclude, inputs, options.workers);
   std::vector<Finding> base_findings;
   std::vector<Finding> findings;
   if ((options.workers == 0 ? default_workers() : options.workers) > 1) {
-    std::thread base_run([&] { base_findings = check_snapshot(std::move(base), *config, facts); });
-    findings = check_snapshot(std::move(current), *config, facts);
+    std::thread base_run([&] { base_findings = check_shared_snapshot(std::move(base), *config, facts); });
+    findings = check_shared_snapshot(std::move(current), *config, facts);
     base_run.join();
   } else {
     base_findings = check_snapshot(std::move(base), *config, facts);
