@@ -144,9 +144,12 @@ TEST(PipelineAll, WarningsInWalkOrder) {
   expect_run(repo.lopwick({"--all"}), 0, "", expected);
 }
 
-TEST(PipelineAll, SameFindingsWithOneOrManyWorkers) {
+// With one worker the base and the current state are merged one after the other, moving the
+// records; with more they are merged side by side, sharing them. Both give the same report.
+TEST(Pipeline, SameFindingsWithOneOrManyWorkers) {
   TempRepo repo;
   std::string app = "import sys\n";
+  std::string changed_app = app;
   for (int i = 0; i < 48; ++i) {
     std::string n = std::to_string(i);
     repo.write("pkg/mod" + n + ".py",
@@ -155,20 +158,28 @@ TEST(PipelineAll, SameFindingsWithOneOrManyWorkers) {
                "def _wrap_" + n + "(x, mode='a'):\n    return target_" + n + "(x)\n\n\n"
                "def target_" + n + "(x):\n    return x\n\n\n"
                "class Impl" + n + "(Base):\n    def run(self):\n        return " + n + "\n");
-    app += "from pkg.mod" + n + " import _wrap_" + n + "\n_wrap_" + n + "(sys.argv)\n";
+    std::string call = "from pkg.mod" + n + " import _wrap_" + n + "\n_wrap_" + n + "(sys.argv)\n";
+    app += call;
+    if (i % 2 == 0) changed_app += call;
   }
   repo.write("pkg/__init__.py", "");
   repo.write("pkg/base.py", "from abc import ABC, abstractmethod\n\n\nclass Base(ABC):\n    @abstractmethod\n    def run(self):\n        ...\n");
   repo.write("app.py", app);
-  Cli cli;
-  cli.all = true;
-  auto one = run_pipeline(cli, repo.root(), PipelineOptions{1});
-  auto many = run_pipeline(cli, repo.root(), PipelineOptions{8});
-  ASSERT_TRUE(one.ok()) << one.error().chain();
-  ASSERT_TRUE(many.ok()) << many.error().chain();
-  ASSERT_GE(one->size(), 48u * 3);
-  EXPECT_EQ(render_text(*one), render_text(*many));
-  EXPECT_EQ(render_json(*one), render_json(*many));
+  repo.init_git_and_commit();
+  // Half the wrappers lose their only caller.
+  repo.write("app.py", changed_app);
+  for (bool all : {true, false}) {
+    SCOPED_TRACE(all ? "--all" : "diff mode");
+    Cli cli;
+    cli.all = all;
+    auto one = run_pipeline(cli, repo.root(), PipelineOptions{1});
+    auto many = run_pipeline(cli, repo.root(), PipelineOptions{8});
+    ASSERT_TRUE(one.ok()) << one.error().chain();
+    ASSERT_TRUE(many.ok()) << many.error().chain();
+    ASSERT_GE(one->size(), all ? 48u * 2 : 24u);
+    EXPECT_EQ(render_text(*one), render_text(*many));
+    EXPECT_EQ(render_json(*one), render_json(*many));
+  }
 }
 
 }  // namespace
