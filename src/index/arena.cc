@@ -6,10 +6,9 @@
 namespace lw {
 namespace {
 
-// Blocks double from the first size up to the largest, then stay there: what a file's arena
-// holds beyond its use is at most the unused end of one block.
+// Blocks double from the first size up to the largest, then stay there: what an arena holds
+// beyond its use is at most the unused end of one block.
 constexpr size_t kFirstBlock = 512;
-constexpr size_t kLargestBlock = 4096;
 // Anything larger than this gets a block of its own, so the current block is not abandoned.
 constexpr size_t kLargeItem = 1024;
 
@@ -29,7 +28,7 @@ void* Arena::allocate(size_t size, size_t align) {
   }
   size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
   if (next_ == nullptr || pad + size > left_) {
-    size_t block = std::max(std::clamp(current_ * 2, kFirstBlock, kLargestBlock), size);
+    size_t block = std::max(std::clamp(current_ * 2, kFirstBlock, std::max(kFirstBlock, largest_block_)), size);
     next_ = new_block(block);
     current_ = block;
     left_ = block;
@@ -44,15 +43,37 @@ void* Arena::allocate(size_t size, size_t align) {
 
 Atom Arena::intern(std::string_view text) {
   if (text.empty()) return Atom();
-  if (auto found = atoms_.find(text); found != atoms_.end()) return *found;
+  const uint32_t hash = hash_text(text);
+  // Kept at most half full, so that probe runs stay short.
+  if (2 * (interned_ + 1) > slots_.size()) {
+    std::vector<Slot> grown(std::max<size_t>(64, slots_.size() * 2));
+    const size_t mask = grown.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (!slot.rep) continue;
+      size_t i = slot.hash & mask;
+      while (grown[i].rep) i = (i + 1) & mask;
+      grown[i] = slot;
+    }
+    slots_.swap(grown);
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  for (; slots_[i].rep; i = (i + 1) & mask) {
+    const detail::AtomRep* rep = slots_[i].rep;
+    if (slots_[i].hash == hash && rep->size == text.size() && std::memcmp(rep->data(), text.data(), text.size()) == 0)
+      return Atom(rep);
+  }
   void* at = allocate(sizeof(detail::AtomRep) + text.size(), alignof(detail::AtomRep));
-  auto* rep = new (at) detail::AtomRep{hash_text(text), static_cast<uint32_t>(text.size())};
+  auto* rep = new (at) detail::AtomRep{hash, static_cast<uint32_t>(text.size())};
   std::memcpy(const_cast<char*>(rep->data()), text.data(), text.size());
-  Atom atom(rep);
-  atoms_.insert(atom);
-  return atom;
+  slots_[i] = Slot{hash, rep};
+  ++interned_;
+  return Atom(rep);
 }
 
-void Arena::freeze() { AtomSet().swap(atoms_); }
+void Arena::forget_texts() {
+  std::vector<Slot>().swap(slots_);
+  interned_ = 0;
+}
 
 }  // namespace lw

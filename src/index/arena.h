@@ -1,4 +1,4 @@
-// The storage every record of one file points into.
+// The storage the records of a file point into.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,14 @@ namespace lw {
 // Interned texts and the lists the records hold (arguments, parameters, name parts), stored
 // back to back in a few large blocks instead of one heap allocation per text or list. Nothing
 // stored here is ever moved or freed before the arena itself, so records can point into it;
-// every index built from a file's records keeps that file's arena alive.
+// every index built from a file's records keeps that file's arena alive. One arena may serve
+// many files: those one worker indexes, one after the other.
 class Arena {
  public:
-  Arena() = default;
+  // Blocks grow from a small first one up to `largest_block` bytes: a file's own arena keeps
+  // them small, one that serves every file a worker indexes makes them large.
+  explicit Arena(size_t largest_block = kFileBlock) : largest_block_(largest_block) {}
+  static constexpr size_t kFileBlock = 4096;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -44,8 +48,9 @@ class Arena {
   // Raw storage for records that lay out their own data; aligned, never moved or freed.
   void* allocate(size_t size, size_t align);
 
-  // No text is interned any more: the lookup table is dropped.
-  void freeze();
+  // Drops the lookup table of interned texts (when no more texts come): a text interned
+  // after this is stored anew.
+  void forget_texts();
 
   // Bytes held in blocks, and bytes handed out of them.
   size_t bytes() const { return held_; }
@@ -58,9 +63,17 @@ class Arena {
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t current_ = 0;  // size of the block `next_` points into
+  size_t largest_block_;
   size_t held_ = 0;
   size_t used_ = 0;
-  AtomSet atoms_;
+  // The interned texts: open addressing over a power-of-two table, each slot with its text's
+  // hash so that a probe reads the text only when the hashes agree.
+  struct Slot {
+    uint32_t hash = 0;
+    const detail::AtomRep* rep = nullptr;
+  };
+  std::vector<Slot> slots_;
+  size_t interned_ = 0;
 };
 
 // A list kept by an arena: one pointer, with the length stored just before the items. Reads

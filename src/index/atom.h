@@ -1,4 +1,4 @@
-// Interned texts: the names and source texts the index keeps, each stored once per file.
+// Interned texts: the names and source texts the index keeps, each stored once per arena.
 #pragma once
 
 #include <compare>

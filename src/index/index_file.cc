@@ -83,7 +83,10 @@ constexpr size_t kKeptBufferBytes = 8u << 20;
 
 }  // namespace
 
-PythonParser::PythonParser() : parser_(ts_parser_new()) {
+// A worker's arena grows in blocks this large once it has grown.
+constexpr size_t kWorkerBlock = 256u << 10;
+
+PythonParser::PythonParser() : parser_(ts_parser_new()), arena_(std::make_shared<Arena>(kWorkerBlock)) {
   const TSLanguage* language = python_language();
   if (!ts_parser_set_language(parser_, language)) {
     setup_error_ = Error("failed to set Python language",
@@ -95,10 +98,15 @@ PythonParser::PythonParser() : parser_(ts_parser_new()) {
 
 PythonParser::~PythonParser() {
   if (parser_) ts_parser_delete(parser_);
+  // The worker is done: no more texts come, and the records keep the arena.
+  if (arena_) arena_->forget_texts();
 }
 
 PythonParser::PythonParser(PythonParser&& other) noexcept
-    : parser_(other.parser_), setup_error_(std::move(other.setup_error_)), text_buffer_(std::move(other.text_buffer_)) {
+    : parser_(other.parser_),
+      setup_error_(std::move(other.setup_error_)),
+      text_buffer_(std::move(other.text_buffer_)),
+      arena_(std::move(other.arena_)) {
   other.parser_ = nullptr;
 }
 
@@ -117,6 +125,7 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
   static const std::vector<std::string> kNoRoots;
   static const GlobSet kNoGlobs;
   FileIndex fi;
+  fi.arena = parser.arena();
   fi.path = path;
   ModuleNames names = module_names(path, ctx.source_roots ? *ctx.source_roots : kNoRoots);
   fi.module_names = std::move(names.names);
@@ -137,7 +146,6 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
     CursorPool cursors;
     Syntax syntax{text, Grammar::get(), cursors, *fi.arena};
     walk_definitions(syntax, root, WalkInput{std::move(names.package), fi.is_test}, fi);
-    fi.arena->freeze();
     // Every file's records stay until the merge: no spare capacity.
     fi.scopes.shrink_to_fit();
     fi.classes.shrink_to_fit();

@@ -37,11 +37,15 @@ class PythonParser {
   // Where this worker reads its files: one buffer reused from file to file, so that reading
   // does not allocate and free a file-sized block each time.
   std::string& text_buffer() { return text_buffer_; }
+  // What the records of every file this worker indexes point into: one arena for all of them
+  // stores each text once per worker and wastes no partly filled block per file.
+  const std::shared_ptr<Arena>& arena() const { return arena_; }
 
  private:
   TSParser* parser_ = nullptr;
   std::optional<Error> setup_error_;
   std::string text_buffer_;
+  std::shared_ptr<Arena> arena_;
 };
 
 // The outcome of indexing one file.

@@ -1,6 +1,7 @@
 #include "index/merge.h"
 
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 namespace lw {
@@ -109,7 +110,6 @@ void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
     if (auto* m = std::get_if<callee::SelfMethod>(&c.callee)) m->class_id += base.classes;
     if (auto* m = std::get_if<callee::SuperMethod>(&c.callee)) m->class_id += base.classes;
   }
-  repo.arenas.push_back(f.arena);
   repo.files.push_back(file_record(f, base, own));
   add_all(repo.all_names, f.all_names);
   add_all(repo.string_names, f.string_names);
@@ -129,6 +129,7 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
 
   // The map is ordered by path byte-wise, so ids depend only on the set of paths.
   Base base;
+  std::unordered_set<const Arena*> kept_arenas;
   for (const auto& [path, shared] : snapshot.files) {
     if (!shared) continue;
     const FileIndex& f = *shared;
@@ -137,6 +138,8 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
     next.classes += static_cast<ClassId>(f.classes.size());
     next.functions += static_cast<FunctionId>(f.functions.size());
     next.calls += static_cast<CallId>(f.calls.size());
+    // Files indexed by one worker share its arena: it is kept once.
+    if (kept_arenas.insert(f.arena.get()).second) repo.arenas.push_back(f.arena);
     if (consume && shared.use_count() == 1) {
       std::shared_ptr<FileIndex> record = std::move(consume->files[path]);
       append_file(*record, base, *own, repo);
@@ -150,7 +153,7 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
     for (const std::string& w : *words) repo.unindexed_words.insert(own->intern(w));
     if (consume && words.use_count() == 1) consume->unindexed[path].reset();
   }
-  own->freeze();
+  own->forget_texts();
   repo.arenas.push_back(std::move(own));
   return repo;
 }

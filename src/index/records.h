@@ -1,5 +1,6 @@
 // The facts indexed from one Python file, and the repository-wide index they merge into.
-// Names and source texts are atoms and lists are spans, all kept by the file's arena: a
+// Names and source texts are atoms and lists are spans, all kept by the file's arena (shared
+// by the files one worker indexes): a
 // record is a few plain words, copied or moved without touching the heap.
 #pragma once
 

@@ -46,6 +46,26 @@ TEST(Arena, InternsEachTextOnceAndComparesAtomsByText) {
   EXPECT_EQ("x." + x + ".y", "x.name.y");
 }
 
+// Enough texts to grow the lookup table many times, in an arena with large blocks: each text
+// is stored once until the table is forgotten, and once more after.
+TEST(Arena, InternsManyTextsOnceUntilForgotten) {
+  Arena arena(256 << 10);
+  std::vector<Atom> first;
+  for (int i = 0; i < 50000; ++i) first.push_back(arena.intern("name_" + std::to_string(i)));
+  for (int i = 0; i < 50000; ++i) {
+    Atom again = arena.intern("name_" + std::to_string(i));
+    ASSERT_EQ(again.data(), first[static_cast<size_t>(i)].data()) << i;
+  }
+  size_t used = arena.used();
+  arena.forget_texts();
+  Atom fresh = arena.intern("name_7");
+  EXPECT_NE(fresh.data(), first[7].data());
+  EXPECT_EQ(fresh, first[7]);
+  EXPECT_GT(arena.used(), used);
+  EXPECT_EQ(arena.intern("name_7").data(), fresh.data());
+  EXPECT_GE(arena.bytes(), arena.used());
+}
+
 TEST(Arena, KeepsListsAndDottedNames) {
   Arena arena;
   std::vector<uint32_t> numbers(3000);

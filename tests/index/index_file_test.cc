@@ -119,6 +119,38 @@ TEST(IndexFile, ReadsRegularFiles) {
   EXPECT_EQ(f->functions[0].qualified_name, "load");
 }
 
+// One worker indexes file after file into one arena, reading into one buffer; each file's
+// records come out as if it had been indexed alone, and outlive the worker.
+TEST(IndexFile, AWorkerIndexesFileAfterFileAsIfEachWereAlone) {
+  test::TempRepo repo;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    std::string n = std::to_string(i);
+    // Sizes going up and down, so the reused buffer both grows and holds shorter texts.
+    std::string body = "def f" + n + "(arg, mode='" + std::string(static_cast<size_t>((i * 37) % 500), 'x') + "'):\n" +
+                       "    return g(arg, 'shared')\n";
+    names.push_back("m" + n + ".py");
+    repo.write(names.back(), body);
+  }
+  GlobSet test_paths;
+  IndexContext ctx{&kRoots, &test_paths};
+  std::vector<FileIndex> together;
+  {
+    PythonParser worker;
+    for (const auto& name : names) {
+      FileOutcome out = index_python_file(worker, ctx, repo.path(name), name);
+      ASSERT_TRUE(std::holds_alternative<FileIndex>(out)) << name;
+      together.push_back(std::get<FileIndex>(std::move(out)));
+    }
+  }
+  ASSERT_EQ(together.front().arena, together.back().arena);
+  for (size_t i = 0; i < names.size(); ++i) {
+    FileOutcome alone = index_file(repo, names[i]);
+    ASSERT_TRUE(std::holds_alternative<FileIndex>(alone));
+    EXPECT_EQ(dump(together[i]), dump(std::get<FileIndex>(alone))) << names[i];
+  }
+}
+
 TEST(IndexFile, UnreadableFilesFailWithoutWords) {
   test::TempRepo repo;
   repo.write("bad.py", "bad_py_def = '\xe9'\n");
