@@ -14,6 +14,9 @@ inline unsigned default_workers() {
   return n == 0 ? 1 : n;
 }
 
+// The number of workers a request for `workers` comes to: 0 asks for default_workers().
+inline unsigned resolve_workers(unsigned workers) { return workers == 0 ? default_workers() : workers; }
+
 // Calls make_state() once per worker, then fn(state, i) for every i in [0, n), and returns
 // the results in index order, so the outcome never depends on scheduling.
 // fn must not throw. `workers` of 0 means default_workers().
@@ -21,8 +24,7 @@ template <class R, class MakeState, class Fn>
 std::vector<R> parallel_map(size_t n, unsigned workers, MakeState make_state, Fn fn) {
   std::vector<R> out(n);
   if (n == 0) return out;
-  if (workers == 0) workers = default_workers();
-  workers = static_cast<unsigned>(std::min<size_t>(workers, n));
+  workers = static_cast<unsigned>(std::min<size_t>(resolve_workers(workers), n));
   std::atomic<size_t> next{0};
   auto body = [&] {
     auto state = make_state();

@@ -134,7 +134,7 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
   Snapshot base = base_snapshot(current, base_texts, *walk, exclude, inputs, options.workers);
   std::vector<Finding> base_findings;
   std::vector<Finding> findings;
-  if ((options.workers == 0 ? default_workers() : options.workers) > 1) {
+  if (resolve_workers(options.workers) > 1) {
     std::thread base_run([&] { base_findings = check_shared_snapshot(std::move(base), *config, facts); });
     findings = check_shared_snapshot(std::move(current), *config, facts);
     base_run.join();

@@ -233,8 +233,7 @@ void scan_text_file(const TextFile& file, WordSet& words) {
 
 WordSet scan_all(const std::vector<TextFile>& texts, unsigned workers) {
   if (texts.empty()) return {};
-  if (workers == 0) workers = default_workers();
-  workers = static_cast<unsigned>(std::min<size_t>(workers, texts.size()));
+  workers = static_cast<unsigned>(std::min<size_t>(resolve_workers(workers), texts.size()));
   // One set per worker rather than per file; the union does not depend on which worker
   // scanned which file.
   std::vector<WordSet> sets(workers);
