@@ -61,7 +61,6 @@ class AbsentMemo {
 
 Callers::Callers(const RepoIndex& index)
     : class_bases_(index.classes.size()),
-      call_refs_start_(index.functions.size() + 1, 0),
       index_(&index),
       resolver_(index),
       method_table_(index.classes.size()) {
@@ -100,22 +99,17 @@ Callers::Callers(const RepoIndex& index)
     }
   }
 
-  // Call references and the calls filed by name. The references are counted per function
-  // first, then laid out one function after the other.
+  // Call references, laid out one function after the other, and the calls filed by name.
   std::vector<std::pair<FunctionId, CallRef>> resolved;
   for (CallId k = 0; k < index.calls.size(); ++k) {
     CallTarget target = classify_call(index.calls[k]);
     if (auto* r = std::get_if<call_target::Resolved>(&target)) {
       resolved.emplace_back(r->function, CallRef{k, r->bound});
-      ++call_refs_start_[r->function + 1];
     } else if (auto* b = std::get_if<call_target::ByName>(&target)) {
       by_name_[b->name].push_back(k);
     }
   }
-  for (size_t f = 1; f < call_refs_start_.size(); ++f) call_refs_start_[f] += call_refs_start_[f - 1];
-  call_refs_.resize(resolved.size());
-  std::vector<uint32_t> fill(call_refs_start_.begin(), call_refs_start_.end() - 1);
-  for (const auto& [f, ref] : resolved) call_refs_[fill[f]++] = ref;
+  call_refs_ = group_by_key(index.functions.size(), resolved);
 
   // Overridden methods: a method of any resolved ancestor that a subclass defines again.
   std::vector<std::optional<std::vector<ClassId>>> ancestor_cache(index.classes.size());

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/group.h"
 #include "index/records.h"
 #include "resolve/resolver.h"
 
@@ -55,9 +56,7 @@ class Callers {
   std::vector<ClassId> ancestors(ClassId cls) const;
 
   const std::vector<BaseRef>& class_bases(ClassId cls) const { return class_bases_[cls]; }
-  std::span<const CallRef> call_refs(FunctionId f) const {
-    return std::span<const CallRef>(call_refs_).subspan(call_refs_start_[f], call_refs_start_[f + 1] - call_refs_start_[f]);
-  }
+  std::span<const CallRef> call_refs(FunctionId f) const { return call_refs_.group(f); }
   // The class's own methods by name; nullopt marks a name defined more than once.
   const AtomMap<std::optional<FunctionId>>& methods(ClassId cls) const { return method_table_[cls]; }
   // Calls filed under a called name (never counted); empty when none.
@@ -74,10 +73,8 @@ class Callers {
 
  private:
   std::vector<std::vector<BaseRef>> class_bases_;
-  // Every function's call references, one function after the other in FunctionId order, each
-  // in CallId order; a function's own start at its position in `call_refs_start_`.
-  std::vector<CallRef> call_refs_;
-  std::vector<uint32_t> call_refs_start_;
+  // Every function's call references, grouped by FunctionId, each group in CallId order.
+  Grouped<CallRef> call_refs_;
   const RepoIndex* index_;
   Resolver resolver_;
   std::unordered_set<ClassId> protocol_classes_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/group.h"
 #include "base/text.h"
 #include "calls/value.h"
 
@@ -40,20 +41,19 @@ void MentionCollector::mention(uint32_t word, uint32_t line) {
   mentions_.emplace_back(word, line);
 }
 
-void MentionCollector::value_use(std::string_view text, std::vector<Atom>& uses) {
-  Word& w = words_[word(text)];
+void MentionCollector::mark_value_use(uint32_t word, std::vector<Atom>& uses) {
+  Word& w = words_[word];
   if (w.value_use) return;
   w.value_use = true;
   uses.push_back(atom(w));
 }
 
+void MentionCollector::value_use(std::string_view text, std::vector<Atom>& uses) { mark_value_use(word(text), uses); }
+
 void MentionCollector::mention_value_use(std::string_view text, uint32_t line, std::vector<Atom>& uses) {
   uint32_t id = word(text);
   mention(id, line);
-  Word& w = words_[id];
-  if (w.value_use) return;
-  w.value_use = true;
-  uses.push_back(atom(w));
+  mark_value_use(id, uses);
 }
 
 void MentionCollector::mention_node(const Syntax& s, TSNode n) {
@@ -115,19 +115,14 @@ void MentionCollector::mention_subtree(const Syntax& s, LwCursor& c) {
 MentionTable MentionCollector::finish() {
   // Group the lines by word, each word's lines in document order, into one list the arena
   // keeps; every mention points at its part of it.
-  std::vector<uint32_t> first(words_.size() + 1, 0);
-  for (const Word& w : words_) first[&w - words_.data() + 1] = w.count;
-  for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-  std::vector<uint32_t> lines(mentions_.size());
-  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
-  for (auto [w, line] : mentions_) lines[fill[w]++] = line;
-  std::span<const uint32_t> kept = arena_.keep(lines);
+  Grouped<uint32_t> lines = group_by_key(words_.size(), mentions_);
+  std::span<const uint32_t> kept = arena_.keep(lines.items);
 
   std::vector<Mention> table;
   table.reserve(words_.size());
   for (uint32_t i = 0; i < words_.size(); ++i) {
     if (words_[i].count == 0) continue;
-    table.push_back(Mention{atom(words_[i]), kept.subspan(first[i], words_[i].count)});
+    table.push_back(Mention{atom(words_[i]), kept.subspan(lines.start[i], words_[i].count)});
   }
   std::sort(table.begin(), table.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
   index_.clear();

@@ -43,6 +43,8 @@ class MentionCollector {
   uint32_t word(std::string_view text);
   void mention(uint32_t word, uint32_t line);
   Atom atom(Word& w);
+  // Lists the word among the file's value uses, once.
+  void mark_value_use(uint32_t word, std::vector<Atom>& uses);
 
   Arena& arena_;
   std::unordered_map<std::string_view, uint32_t> index_;  // text -> position in words_
