@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "index/arena.h"
 #include "index/atom.h"
@@ -51,6 +52,14 @@ class AtomTable {
     }
     table.header_ = header;
     return table;
+  }
+
+  // The table of a map's entries, in the map's order.
+  static AtomTable build(Arena& arena, const AtomMap<V>& map) {
+    std::vector<Entry> entries;
+    entries.reserve(map.size());
+    for (const auto& [name, value] : map) entries.push_back({name, value});
+    return build(arena, std::span<const Entry>(entries));
   }
 
   const Entry* begin() const { return header_ ? header_->entries() : nullptr; }

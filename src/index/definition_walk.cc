@@ -185,20 +185,12 @@ void Walk::run(TSNode root) {
   build_tables();
 }
 
-template <class V>
-AtomTable<V> table_of(Arena& arena, const AtomMap<V>& map) {
-  std::vector<typename AtomTable<V>::Entry> entries;
-  entries.reserve(map.size());
-  for (const auto& [name, value] : map) entries.push_back({name, value});
-  return AtomTable<V>::build(arena, entries);
-}
-
 void Walk::build_tables() {
   for (size_t i = 0; i < out_.scopes.size(); ++i) {
-    out_.scopes[i].bindings = table_of(arena_, bindings_[i]);
-    out_.scopes[i].local_functions = table_of(arena_, local_functions_[i]);
+    out_.scopes[i].bindings = AtomTable<Binding>::build(arena_, bindings_[i]);
+    out_.scopes[i].local_functions = AtomTable<std::optional<FunctionId>>::build(arena_, local_functions_[i]);
   }
-  out_.imports = table_of(arena_, imports_);
+  out_.imports = AtomTable<Binding>::build(arena_, imports_);
 }
 
 void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {

@@ -31,10 +31,7 @@ AtomTable<TopLevelEntry> top_level_map(const FileIndex& f, const Base& base, Are
     auto slot = map.find(name);
     if (slot != map.end()) slot->second.kind = TopLevelKind::Variable;
   }
-  std::vector<AtomTable<TopLevelEntry>::Entry> entries;
-  entries.reserve(map.size());
-  for (const auto& [name, entry] : map) entries.push_back({name, entry});
-  return AtomTable<TopLevelEntry>::build(own, entries);
+  return AtomTable<TopLevelEntry>::build(own, map);
 }
 
 // A scope's local functions with their ids rebased, in the index's own arena: the file's
