@@ -44,7 +44,7 @@ Callee attribute_callee(const Syntax& s, TSNode function, const Scope& scope, bo
     return callee::SelfMethod{scope.method_class, a};
   }
   if (s.is(object, g.subscript)) return callee::AnyMethod{a};
-  return callee::Dotted{*dotted_name(s, object), a};
+  return callee::Dotted{keep_dotted(s.arena, parts), a};
 }
 
 // The form of the called expression; `recognised` is false for forms that record no call.

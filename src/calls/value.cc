@@ -135,13 +135,17 @@ bool dotted_parts(const Syntax& s, TSNode n, std::vector<std::string_view>& part
   return false;
 }
 
+DottedName keep_dotted(Arena& arena, std::span<const std::string_view> parts) {
+  std::vector<Atom> atoms;
+  atoms.reserve(parts.size());
+  for (std::string_view p : parts) atoms.push_back(arena.intern(p));
+  return DottedName::keep(arena, atoms);
+}
+
 std::optional<DottedName> dotted_name(const Syntax& s, TSNode n) {
   std::vector<std::string_view> parts;
   if (!dotted_parts(s, n, parts)) return std::nullopt;
-  std::vector<Atom> atoms;
-  atoms.reserve(parts.size());
-  for (std::string_view p : parts) atoms.push_back(s.arena.intern(p));
-  return DottedName::keep(s.arena, atoms);
+  return keep_dotted(s.arena, parts);
 }
 
 std::optional<std::string> canonical_literal(const Syntax& s, TSNode n) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ std::optional<DottedName> dotted_name(const Syntax& s, TSNode n);
 
 // The same parts as views of the source text, or false; `parts` is overwritten.
 bool dotted_parts(const Syntax& s, TSNode n, std::vector<std::string_view>& parts);
+// The dotted name of `parts`, interned and kept by `arena`.
+DottedName keep_dotted(Arena& arena, std::span<const std::string_view> parts);
 
 // The normal form of a literal (`-1`, `"x"`, `b"y"`, `(1,"a")`), or none.
 std::optional<std::string> canonical_literal(const Syntax& s, TSNode n);
