@@ -11,7 +11,7 @@
 #include <tree_sitter/api.h>
 
 #include "base/pool.h"
-#include "main/config.h"
+#include "config/config.h"
 #include "walk/walk.h"
 
 extern "C" const TSLanguage* tree_sitter_python(void);

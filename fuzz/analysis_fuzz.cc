@@ -10,7 +10,7 @@
 #include "fuzz_input.h"
 #include "index/index_file.h"
 #include "index/merge.h"
-#include "main/render.h"
+#include "report/render.h"
 #include "walk/walk.h"
 
 namespace lw::fuzz {

@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "fuzz_input.h"
-#include "main/config.h"
+#include "config/config.h"
 #include "walk/entry_points.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "walk/glob.h"
+#include "base/glob.h"
 #include "walk/ignore.h"
-#include "walk/path_pattern.h"
+#include "base/path_pattern.h"
 
 namespace lw::fuzz {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/text.h"
 #include "fuzz_input.h"
-#include "main/render.h"
+#include "report/render.h"
 
 namespace lw::fuzz {
 namespace {

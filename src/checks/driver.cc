@@ -6,10 +6,10 @@
 
 #include "callers/callers.h"
 #include "checks/exempt.h"
-#include "const_param/const_param.h"
-#include "dead_code/dead_code.h"
-#include "one_impl/one_impl.h"
-#include "pass_through/pass_through.h"
+#include "checks/const_param/const_param.h"
+#include "checks/dead_code/dead_code.h"
+#include "checks/one_impl/one_impl.h"
+#include "checks/pass_through/pass_through.h"
 #include "resolve/resolver.h"
 
 namespace lw {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "index/records.h"
-#include "main/config.h"
-#include "main/finding.h"
+#include "config/config.h"
+#include "report/finding.h"
 #include "walk/facts.h"
 
 namespace lw {

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "callers/callers.h"
-#include "main/config.h"
-#include "walk/glob.h"
+#include "config/config.h"
+#include "base/glob.h"
 
 namespace lw {
 

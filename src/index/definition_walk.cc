@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "calls/call_site.h"
-#include "calls/value.h"
+#include "index/call_site.h"
+#include "index/value.h"
 #include "index/definitions.h"
 #include "index/imports.h"
 #include "index/markers.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "calls/value.h"
+#include "index/value.h"
 
 namespace lw {
 namespace {

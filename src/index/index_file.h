@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "base/text.h"
 #include "index/records.h"
-#include "walk/glob.h"
+#include "base/glob.h"
 
 struct TSParser;
 

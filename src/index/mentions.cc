@@ -5,7 +5,7 @@
 
 #include "base/group.h"
 #include "base/text.h"
-#include "calls/value.h"
+#include "index/value.h"
 
 namespace lw {
 namespace {

@@ -12,8 +12,8 @@
 #include "main/command_line.h"
 #include "main/guide.h"
 #include "main/pipeline.h"
-#include "main/render.h"
-#include "main/terminal_text.h"
+#include "report/render.h"
+#include "report/terminal_text.h"
 
 namespace lw {
 namespace {

@@ -13,8 +13,8 @@
 #include "git/diff.h"
 #include "index/index_file.h"
 #include "index/merge.h"
-#include "main/config.h"
-#include "main/terminal_text.h"
+#include "config/config.h"
+#include "report/terminal_text.h"
 #include "walk/walk.h"
 
 namespace lw {

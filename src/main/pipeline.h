@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 #include "main/cli.h"
-#include "main/finding.h"
+#include "report/finding.h"
 
 namespace lw {
 

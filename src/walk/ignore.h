@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "walk/path_pattern.h"
+#include "base/path_pattern.h"
 
 namespace lw {
 

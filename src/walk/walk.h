@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "walk/facts.h"
-#include "walk/glob.h"
+#include "base/glob.h"
 
 namespace lw {
 

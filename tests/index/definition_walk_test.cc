@@ -7,7 +7,7 @@
 
 #include "index/index_support.h"
 #include "index/module_names.h"
-#include "walk/glob.h"
+#include "base/glob.h"
 #include "walk/walk.h"
 
 namespace lw {

@@ -8,7 +8,7 @@
 #include "index/index_file.h"
 #include "index/index_support.h"
 #include "support/e2e.h"
-#include "walk/glob.h"
+#include "base/glob.h"
 
 namespace lw {
 namespace {

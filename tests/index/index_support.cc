@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "walk/glob.h"
+#include "base/glob.h"
 
 namespace lw::test {
 

@@ -11,7 +11,7 @@
 #include "index/index_file.h"
 #include "index/index_support.h"
 #include "index/merge.h"
-#include "walk/glob.h"
+#include "base/glob.h"
 
 namespace lw {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/render.h"
+#include "report/render.h"
 #include "support/e2e.h"
 
 namespace lw {

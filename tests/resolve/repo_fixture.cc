@@ -6,7 +6,7 @@
 
 #include "index/index_file.h"
 #include "index/merge.h"
-#include "walk/glob.h"
+#include "base/glob.h"
 
 namespace lw::test {
 

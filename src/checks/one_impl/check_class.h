@@ -1,0 +1,14 @@
+// Judging one class: is it an interface with exactly one implementation?
+#pragma once
+
+#include <optional>
+
+#include "checks/exempt.h"
+#include "report/finding.h"
+#include "checks/one_impl/class_facts.h"
+
+namespace lw {
+
+std::optional<OneImpl> check_class(const ClassFacts& facts, const CheckConfig& cfg, ClassId c);
+
+}  // namespace lw

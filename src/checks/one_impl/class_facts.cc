@@ -1,0 +1,150 @@
+#include "checks/one_impl/class_facts.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace lw {
+
+namespace {
+
+// Sorts the bases of one class into the repository classes and the three flags; collects the
+// names of bases that might still be repository classes nobody can see.
+void classify_bases(const Resolver& resolver, const ClassDef& cls, ClassInfo& info,
+                    AtomSet& unresolved_names) {
+  for (const DottedName& base : cls.bases) {
+    if (base.empty()) {
+      info.foreign_base = true;
+      continue;
+    }
+    Resolution r = resolve_class_base(resolver, cls.file, base);
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, resolution::Class>) {
+            info.resolved_bases.push_back(v.id);
+          } else if constexpr (std::is_same_v<T, resolution::Abc>) {
+            info.abc_base = true;
+          } else if constexpr (std::is_same_v<T, resolution::Protocol>) {
+            info.protocol_base = true;
+          } else if constexpr (std::is_same_v<T, resolution::Neutral>) {
+            // Generic and object say nothing about the hierarchy.
+          } else if constexpr (std::is_same_v<T, resolution::External>) {
+            info.foreign_base = true;
+          } else {
+            // Function, Constant, Module, AbcMeta or Unresolved: something of that name
+            // may be a class we cannot follow.
+            info.foreign_base = true;
+            unresolved_names.insert(base.back());
+          }
+        },
+        r);
+  }
+  if (cls.metaclass) {
+    Resolution r = resolve_class_base(resolver, cls.file, *cls.metaclass);
+    if (std::holds_alternative<resolution::AbcMeta>(r)) {
+      info.abc_base = true;
+    } else {
+      info.foreign_base = true;
+    }
+  }
+}
+
+// The three method sets of `c`, from its own lists and its bases' sets as they stand now.
+void compute_method_sets(const ClassDef& cls, std::vector<ClassInfo>& infos, ClassId c) {
+  MethodSet declared = method_set_of(cls.method_names);
+  MethodSet abstract = method_set_of(cls.abstract_method_names);
+  MethodSet all = declared;
+  MethodSet concrete = set_difference(declared, abstract);
+  for (ClassId b : infos[c].resolved_bases) {
+    all = set_union(all, infos[b].all_methods);
+    concrete = set_union(concrete, set_difference(infos[b].concrete_methods, abstract));
+  }
+  MethodSet pending = abstract;
+  for (ClassId b : infos[c].resolved_bases) {
+    pending = set_union(pending, set_difference(infos[b].pending_abstract, concrete));
+  }
+  ClassInfo& info = infos[c];
+  info.all_methods = std::move(all);
+  info.concrete_methods = std::move(concrete);
+  info.pending_abstract = std::move(pending);
+}
+
+// Computes every class's method sets once, bases before subclasses. A depth-first walk on
+// an explicit stack, since base chains can be as long as the input makes them; a base whose
+// computation has started but not finished (an inheritance cycle) contributes what it holds
+// at that moment, which ends the cycle.
+void compute_all_method_sets(const RepoIndex& index, std::vector<ClassInfo>& infos) {
+  enum class State : uint8_t { NotStarted, Started };
+  std::vector<State> state(infos.size(), State::NotStarted);
+  struct Frame {
+    ClassId cls;
+    size_t next_base;
+  };
+  std::vector<Frame> stack;
+  for (ClassId root = 0; root < infos.size(); ++root) {
+    if (state[root] != State::NotStarted) continue;
+    state[root] = State::Started;
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const auto& bases = infos[top.cls].resolved_bases;
+      if (top.next_base < bases.size()) {
+        ClassId b = bases[top.next_base++];
+        if (state[b] == State::NotStarted) {
+          state[b] = State::Started;
+          stack.push_back({b, 0});  // invalidates `top`; it is not used again this round
+        }
+        continue;
+      }
+      ClassId done = top.cls;
+      stack.pop_back();
+      compute_method_sets(index.classes[done], infos, done);
+    }
+  }
+}
+
+std::unordered_set<ClassId> reexported_classes(const RepoIndex& index, const Resolver& resolver) {
+  std::unordered_set<ClassId> out;
+  for (const FileRecord& file : index.files) {
+    if (!file.is_init) continue;
+    for (const auto& [local, bound] : file.imports) {
+      const auto* imported = std::get_if<binding::Imported>(&bound);
+      if (!imported) continue;
+      Resolution r = resolver.resolve_in_module(imported->module, imported->name, 0);
+      if (const auto* cls = std::get_if<resolution::Class>(&r)) out.insert(cls->id);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Resolution resolve_class_base(const Resolver& resolver, FileId file, DottedName name) {
+  if (name.empty()) return resolution::Unresolved{};
+  Resolution r = resolver.resolve_module_level(file, name[0]);
+  for (size_t i = 1; i < name.size(); ++i) {
+    if (const auto* mod = std::get_if<resolution::Module>(&r)) {
+      r = resolver.resolve_in_module(mod->name, name[i], 0);
+    } else if (!std::holds_alternative<resolution::External>(r)) {
+      return resolution::Unresolved{};
+    }
+  }
+  return r;
+}
+
+ClassFacts build_class_facts(const RepoIndex& index, const Resolver& resolver) {
+  ClassFacts facts;
+  facts.index = &index;
+  facts.classes.resize(index.classes.size());
+  for (ClassId c = 0; c < index.classes.size(); ++c) {
+    classify_bases(resolver, index.classes[c], facts.classes[c], facts.unresolved_base_names);
+  }
+  for (ClassId c = 0; c < index.classes.size(); ++c) {
+    for (ClassId b : facts.classes[c].resolved_bases) facts.classes[b].subclasses.push_back(c);
+  }
+  compute_all_method_sets(index, facts.classes);
+  facts.reexported = reexported_classes(index, resolver);
+  return facts;
+}
+
+}  // namespace lw

@@ -1,0 +1,137 @@
+#include "config/config.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+#include "base/text.h"
+#include "base/file_text.h"
+#include "base/toml_guard.h"
+
+namespace lw {
+namespace {
+
+constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators", "public", "disable"};
+constexpr const char* kAllowedKeys = "`exclude`, `test-paths`, `ignore-decorators`, `public`, `disable`";
+
+const char* type_name(toml::node_type t) {
+  switch (t) {
+    case toml::node_type::table: return "table";
+    case toml::node_type::array: return "array";
+    case toml::node_type::string: return "string";
+    case toml::node_type::integer: return "integer";
+    case toml::node_type::floating_point: return "float";
+    case toml::node_type::boolean: return "boolean";
+    case toml::node_type::date: return "date";
+    case toml::node_type::time: return "time";
+    case toml::node_type::date_time: return "date-time";
+    case toml::node_type::none: break;
+  }
+  return "nothing";
+}
+
+std::string at(const toml::source_region& where) {
+  if (!where.begin) return {};
+  return " at line " + std::to_string(where.begin.line) + ", column " + std::to_string(where.begin.column);
+}
+
+std::vector<std::string>* field(Config& config, std::string_view key) {
+  if (key == kKeys[0]) return &config.exclude;
+  if (key == kKeys[1]) return &config.test_paths;
+  if (key == kKeys[2]) return &config.ignore_decorators;
+  if (key == kKeys[3]) return &config.public_;
+  if (key == kKeys[4]) return &config.disable;
+  return nullptr;
+}
+
+// Reads one list key; the value replaces the default entirely.
+Status read_strings(const std::string& key, const toml::node& value, std::vector<std::string>& out) {
+  const toml::array* array = value.as_array();
+  if (array == nullptr) {
+    return Error("`" + key + "` must be an array of strings, found " + type_name(value.type()) + at(value.source()));
+  }
+  out.clear();
+  for (size_t i = 0; i < array->size(); ++i) {
+    const toml::node& item = (*array)[i];
+    const auto* text = item.as_string();
+    if (text == nullptr) {
+      return Error("`" + key + "` must be an array of strings, found " + type_name(item.type()) + " at index " +
+                   std::to_string(i) + at(item.source()));
+    }
+    out.push_back(text->get());
+  }
+  return Ok{};
+}
+
+// The [tool.lopwick] table of a parsed document; the error's message is the diagnostic.
+Result<Config> read_table(const toml::table& document) {
+  Config config;
+  const toml::node* tool = document.get("tool");
+  if (tool == nullptr) return config;
+  if (!tool->is_table()) return Error(std::string("`tool` must be a table, found ") + type_name(tool->type()) + at(tool->source()));
+  const toml::node* lopwick = tool->as_table()->get("lopwick");
+  if (lopwick == nullptr) return config;
+  if (!lopwick->is_table()) {
+    return Error(std::string("`tool.lopwick` must be a table, found ") + type_name(lopwick->type()) + at(lopwick->source()));
+  }
+  // The table iterates in key order; diagnose in document order so the first problem in the
+  // file is the one named.
+  std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+  for (const auto& [key, value] : *lopwick->as_table()) entries.emplace_back(&key, &value);
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    const auto& pa = a.first->source().begin;
+    const auto& pb = b.first->source().begin;
+    return std::pair(pa.line, pa.column) < std::pair(pb.line, pb.column);
+  });
+  for (const auto& [key, value] : entries) {
+    std::string name(key->str());
+    std::vector<std::string>* target = field(config, name);
+    if (target == nullptr) {
+      return Error("unknown key `" + name + "` in [tool.lopwick]" + at(key->source()) + "; expected one of " + kAllowedKeys);
+    }
+    if (Status s = read_strings(name, *value, *target); !s) return s.take_error();
+  }
+  return config;
+}
+
+Status check_disable(const Config& config) {
+  for (const auto& entry : config.disable) {
+    bool known = std::any_of(std::begin(kCheckIds), std::end(kCheckIds), [&](const char* id) { return entry == id; });
+    if (!known) return Error("`disable` names unknown check id `" + entry + "`");
+  }
+  return Ok{};
+}
+
+}  // namespace
+
+Result<Config> load_config(const std::string& root) {
+  const std::string path = (std::filesystem::path(root) / "pyproject.toml").string();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Config{};
+
+  Result<std::string> text = read_file_bytes(path);
+  if (!text) return text.error().wrap("failed to read " + path);
+  if (!is_valid_utf8(*text)) return Error("failed to read " + path, "the file is not valid UTF-8");
+  return parse_config(*text, path);
+}
+
+Result<Config> parse_config(std::string_view text, const std::string& path) {
+  const std::string invalid = "invalid " + path;
+  if (Status depth = check_toml_nesting(text); !depth) return depth.error().wrap(invalid);
+  toml::table document;
+  try {
+    document = toml::parse(text, path);
+  } catch (const toml::parse_error& e) {
+    return Error(invalid, std::string(e.description()) + at(e.source()));
+  }
+  Result<Config> config = read_table(document);
+  if (!config) return config.error().wrap(invalid);
+  if (Status s = check_disable(*config); !s) return s.error().wrap(invalid);
+  return config;
+}
+
+}  // namespace lw
