@@ -267,6 +267,20 @@ TEST(PipelineAll, WarningsInWalkOrder) {
   expect_run(repo.lopwick({"--all"}), 0, "", expected);
 }
 
+// The ignore files above the repository: `.ignore` ones always, `.gitignore` ones never (the
+// repository's top is the work tree's top).
+TEST(PipelineAll, IgnoreFilesAboveTheRepository) {
+  TempRepo repo;
+  repo.write("../.ignore", "vendored_*.py\n");
+  repo.write("../.gitignore", "generated_*.py\n");
+  repo.write("vendored_lib.py", "def vendored_fn():\n    return 1\n");
+  repo.write("generated_lib.py", "def generated_fn():\n    return 2\n");
+  const std::string expected = dead("generated_lib.py:1", "generated_fn");
+  expect_run(repo.lopwick({"--all"}), 1, expected);
+  repo.init_git_and_commit();
+  expect_run(repo.lopwick({"--all"}), 1, expected);
+}
+
 // With one worker the base and the current state are merged one after the other, moving the
 // records; with more they are merged side by side, sharing them. Both give the same report.
 TEST(Pipeline, SameFindingsWithOneOrManyWorkers) {
