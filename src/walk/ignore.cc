@@ -141,7 +141,9 @@ int IgnoreRules::decide(const ByDir& files, std::string_view path, bool is_dir) 
 
 bool IgnoreRules::ignored(std::string_view path, bool is_dir) const {
   if (!dot_ignore_.empty()) {
-    if (int d = decide(dot_ignore_, ignore_prefix_ + std::string(path), is_dir)) return d > 0;
+    std::string from_fs_root = ignore_prefix_;
+    from_fs_root += path;
+    if (int d = decide(dot_ignore_, from_fs_root, is_dir)) return d > 0;
   }
   if (!in_git_) return false;
   std::string joined;

@@ -44,7 +44,8 @@ class IgnoreRules {
   // A `.gitignore` outside a git work tree is not honoured.
   void add_directory(std::string_view dir, const std::string* gitignore_text, const std::string* ignore_text);
 
-  // Adds a source that applies from the base down, below everything added before it.
+  // Adds a git source that applies from the work tree's top down, below everything added
+  // before it.
   void add_global(std::string_view text);
 
   // Is the root-relative path ignored by a rule? Only the path itself is judged; the walk
