@@ -1,5 +1,7 @@
 #include "git/diff.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -67,6 +69,27 @@ std::optional<std::string> header_path(std::string_view rest, std::string_view p
   while (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);
   while (!rest.empty() && rest.back() == '"') rest.remove_suffix(1);
   return std::string(rest);
+}
+
+// The path of a "rename from " or "rename to " line: no prefix, C-quoted like the others.
+std::string rename_path(std::string_view rest) {
+  if (!rest.empty() && rest[0] == '"') {
+    if (auto raw = c_unquote(rest)) return *raw;
+  }
+  return std::string(rest);
+}
+
+// Does this extended header line give mode 160000, the mode of a submodule's commit?
+bool names_gitlink_mode(std::string_view line) {
+  static constexpr std::string_view kModeLines[] = {"new file mode ", "deleted file mode ", "old mode ", "new mode "};
+  for (std::string_view prefix : kModeLines) {
+    if (starts_with(line, prefix)) return trim(line.substr(prefix.size())) == "160000";
+  }
+  // "index 1111111..2222222 160000" when both sides have that mode.
+  if (!starts_with(line, "index ")) return false;
+  std::string_view rest = trim(line.substr(6));
+  size_t blank = rest.rfind(' ');
+  return blank != std::string_view::npos && rest.substr(blank + 1) == "160000";
 }
 
 std::optional<uint32_t> parse_number(std::string_view s) {
@@ -151,6 +174,77 @@ std::vector<std::string> pinned_diff_settings() {
   return env;
 }
 
+bool succeeded(const ProcessResult& run) { return run.exited && run.status == 0; }
+
+Result<ProcessResult> run_diff(const std::string& root, const std::string& ref) {
+  return run_process({"git", "diff", "--unified=0", "--no-color", "--no-ext-diff", "--find-renames", "--no-textconv",
+                      "--relative", ref, "--"},
+                     root, pinned_diff_settings());
+}
+
+// The empty tree's name in this repository's hash when HEAD names a branch that has no commit
+// yet; nullopt when HEAD resolves (the diff failed for another reason), is detached, or git
+// fails.
+std::optional<std::string> empty_tree_if_unborn(const std::string& root) {
+  auto resolves = run_process({"git", "rev-parse", "--quiet", "--verify", "HEAD"}, root);
+  if (!resolves || succeeded(*resolves)) return std::nullopt;
+  auto branch = run_process({"git", "symbolic-ref", "--quiet", "HEAD"}, root);
+  if (!branch || !succeeded(*branch)) return std::nullopt;
+  // Standard input is empty: the hash of a tree with no entries.
+  auto tree = run_process({"git", "hash-object", "-t", "tree", "--stdin"}, root);
+  if (!tree || !succeeded(*tree)) return std::nullopt;
+  std::string name(trim(tree->out));
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+std::string join_path(const std::string& root, const std::string& rel) {
+  std::string full = root;
+  if (full.empty() || full.back() != '/') full += '/';
+  full += rel;
+  return full;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);  // links followed
+}
+
+// Sections in diff order; a later section for the same path at the ref replaces an earlier
+// one (the two halves of a type change).
+BaseChanges collect_changes(const std::string& root, const std::vector<FileDiff>& sections) {
+  BaseChanges changes;
+  for (const FileDiff& section : sections) {
+    if (!section.old_path && !section.new_path) continue;  // mode-only changes, binary files
+    // A submodule's commit is not a file of this repository; nor is a directory.
+    if (section.gitlink) continue;
+    std::string current;
+    if (section.new_path) {
+      std::string full = join_path(root, *section.new_path);
+      if (is_directory(full)) continue;
+      auto text = read_text_file(full);
+      if (!text) {
+        // Not UTF-8, a dangling link, not a regular file, unreadable: the current run skips
+        // it (and says so where it would with --all); the base run must not see it either.
+        changes.unreadable.insert(*section.new_path);
+        if (section.old_path) changes.unreadable.insert(*section.old_path);
+        continue;
+      }
+      current = std::move(text).value();
+    }
+    const std::string& key = section.old_path ? *section.old_path : *section.new_path;
+    changes.texts.insert_or_assign(key, rebuild_base_text(section, current));
+    if (section.old_path && section.new_path && *section.old_path != *section.new_path) {
+      changes.renames.insert_or_assign(*section.old_path, *section.new_path);
+    }
+  }
+  for (const std::string& path : changes.unreadable) {
+    changes.texts.erase(path);
+    changes.renames.erase(path);
+  }
+  return changes;
+}
+
 }  // namespace
 
 std::vector<FileDiff> parse_diff(std::string_view diff) {
@@ -185,6 +279,12 @@ std::vector<FileDiff> parse_diff(std::string_view diff) {
       section.old_path = header_path(line.substr(4), "a/");
     } else if (starts_with(line, "+++ ")) {
       section.new_path = header_path(line.substr(4), "b/");
+    } else if (starts_with(line, "rename from ")) {
+      section.old_path = rename_path(line.substr(12));
+    } else if (starts_with(line, "rename to ")) {
+      section.new_path = rename_path(line.substr(10));
+    } else if (names_gitlink_mode(line)) {
+      section.gitlink = true;
     } else if (starts_with(line, "@@ ")) {
       auto old_range = parse_range(line.substr(3), '-');
       auto new_range = parse_range(line.substr(3), '+');
@@ -225,31 +325,23 @@ std::string rebuild_base_text(const FileDiff& section, std::string_view current)
   return out;
 }
 
-Result<BaseTexts> read_base_texts(const std::string& root, const std::string& ref) {
+Result<BaseChanges> read_base_changes(const std::string& root, const std::string& ref) {
+  // "$(git merge-base …)" in a clone too shallow to hold the commit: git would take the
+  // empty argument for no ref at all and compare with the index.
+  if (ref.empty()) return Error("invalid ref ''", "a ref cannot be empty");
   // Git would take such a ref for an option (one of them writes a file).
   if (starts_with(ref, "-")) return Error("invalid ref " + ref, "a ref cannot begin with '-'");
-  auto run = run_process({"git", "diff", "--unified=0", "--no-color", "--no-ext-diff", "--no-renames",
-                          "--no-textconv", "--relative", ref, "--"},
-                         root, pinned_diff_settings());
+  auto run = run_diff(root, ref);
   if (!run) return run.error().wrap("failed to run git");
-  if (!run->exited || run->status != 0) return Error("git diff " + ref + " failed: " + failure_reason(*run));
-
-  BaseTexts texts;
-  for (const FileDiff& section : parse_diff(decode_lossy(run->out))) {
-    if (!section.old_path && !section.new_path) continue;  // mode-only changes, binary files
-    std::string current;
-    if (section.new_path) {
-      std::string full = root;
-      if (full.empty() || full.back() != '/') full += '/';
-      full += *section.new_path;
-      auto text = read_text_file(full);
-      if (!text) return text.error().wrap("cannot read " + *section.new_path);
-      current = std::move(text).value();
+  if (!succeeded(*run) && ref == "HEAD") {
+    // Before the first commit of a branch everything staged is new.
+    if (auto empty = empty_tree_if_unborn(root)) {
+      run = run_diff(root, *empty);
+      if (!run) return run.error().wrap("failed to run git");
     }
-    texts.insert_or_assign(section.old_path ? *section.old_path : *section.new_path,
-                           rebuild_base_text(section, current));
   }
-  return texts;
+  if (!succeeded(*run)) return Error("git diff " + ref + " failed: " + failure_reason(*run));
+  return collect_changes(root, parse_diff(decode_lossy(run->out)));
 }
 
 }  // namespace lw

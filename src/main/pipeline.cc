@@ -63,16 +63,22 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
   return snapshot;
 }
 
-// The repository as it was at the base ref: the current records minus the changed paths,
-// plus the base texts of the changed files the walk would have indexed. A base text that
-// cannot be indexed adds nothing and says nothing: the current run already warned or will.
-Snapshot base_snapshot(const Snapshot& current, const BaseTexts& base_texts, const WalkOutput& walk,
+// The repository as it was at the base ref: the current records minus the changed paths (a
+// renamed file's new path and the paths that cannot be read included), plus the base texts
+// of the changed files the walk would have indexed. A base text that cannot be indexed adds
+// nothing and says nothing: the current run already warned or will.
+Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, const WalkOutput& walk,
                        const GlobSet& exclude, const IndexInputs& inputs, unsigned workers) {
   Snapshot base = current;
+  auto drop = [&base](const std::string& path) {
+    base.files.erase(path);
+    base.unindexed.erase(path);
+  };
+  for (const auto& [old_path, new_path] : changes.renames) drop(new_path);
+  for (const std::string& path : changes.unreadable) drop(path);
   std::vector<const std::pair<const std::string, std::string>*> to_index;
-  for (const auto& entry : base_texts) {
-    base.files.erase(entry.first);
-    base.unindexed.erase(entry.first);
+  for (const auto& entry : changes.texts) {
+    drop(entry.first);
     // A changed file below a hidden or ignored directory is not part of the current run
     // either; indexing it only here would make its calls look removed.
     if (is_python_path(entry.first) && would_walk(walk, exclude, entry.first)) to_index.push_back(&entry);
@@ -109,13 +115,13 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
   Result<Config> config = load_config(root);
   if (!config) return config.error();
 
-  BaseTexts base_texts;
+  BaseChanges changes;
   if (!cli.all) {
-    Result<BaseTexts> read = read_base_texts(root, cli.base.value_or("HEAD"));
+    Result<BaseChanges> read = read_base_changes(root, cli.base.value_or("HEAD"));
     if (!read) return read.error();
-    base_texts = std::move(read.value());
+    changes = std::move(read.value());
     // Nothing changed: nothing can have been introduced, and nothing needs reading.
-    if (base_texts.empty()) return std::vector<Finding>{};
+    if (changes.empty()) return std::vector<Finding>{};
   }
 
   GlobSet exclude(config->exclude);
@@ -131,7 +137,7 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
   // The base and the current state are checked side by side when there is a second core; the
   // two snapshots share most of their records, so both merges copy them. With one core the
   // base goes first and the current merge then moves out the records no longer shared.
-  Snapshot base = base_snapshot(current, base_texts, *walk, exclude, inputs, options.workers);
+  Snapshot base = base_snapshot(current, changes, *walk, exclude, inputs, options.workers);
   std::vector<Finding> base_findings;
   std::vector<Finding> findings;
   if (resolve_workers(options.workers) > 1) {
@@ -143,7 +149,12 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
     findings = check_snapshot(std::move(current), *config, facts);
   }
   std::set<FindingKey> base_keys;
-  for (const Finding& f : base_findings) base_keys.insert(finding_key(f));
+  for (const Finding& f : base_findings) {
+    FindingKey key = finding_key(f);
+    // A renamed file's findings were there before, under its old path.
+    if (auto renamed = changes.renames.find(key.path); renamed != changes.renames.end()) key.path = renamed->second;
+    base_keys.insert(std::move(key));
+  }
   if (base_keys.empty()) return findings;
   std::vector<Finding> introduced;
   for (Finding& f : findings) {

@@ -64,33 +64,41 @@ IgnoreRules IgnoreRules::for_root(const std::string& root) {
   IgnoreRules r;
   std::string dir = root;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  // The directories above the root, the root excluded (the walk reads the root's own files),
+  // as prefixes of the root's own: "", "a/", "a/b/" for the root "/a/b/c".
+  auto for_each_parent = [](const std::string& base, const std::string& prefix, auto&& load) {
+    for (size_t end = 0; end < prefix.size(); end = prefix.find('/', end) + 1) {
+      std::string rel = prefix.substr(0, end);
+      load(rel, base + (base == "/" ? "" : "/") + rel);
+    }
+  };
+  if (!dir.empty() && dir[0] == '/') {
+    if (dir != "/") r.ignore_prefix_ = dir.substr(1) + "/";
+    for_each_parent("/", r.ignore_prefix_, [&](const std::string& rel, const std::string& abs) {
+      r.add_file(r.dot_ignore_, rel, read_or_empty(abs + ".ignore"));
+    });
+  }
+
   auto top = find_work_tree_top(dir);
   r.in_git_ = top.has_value();
   if (!top) return r;
   const std::string& base = *top;
-  if (dir != base) r.root_prefix_ = dir.substr(base == "/" ? 1 : base.size() + 1) + "/";
+  if (dir != base) r.git_prefix_ = dir.substr(base == "/" ? 1 : base.size() + 1) + "/";
 
   std::string git_dir = common_git_dir(base);
   std::string global = global_excludes_file(user_dirs_from_environment(), base, git_dir);
   if (!global.empty()) r.add_global(read_or_empty(global));
   r.add_global(read_or_empty(git_dir + "/info/exclude"));
-
-  // The directories between the work tree's top and the root, the root excluded: the walk
-  // reads the root's own files.
-  for (size_t end = 0; end < r.root_prefix_.size(); end = r.root_prefix_.find('/', end) + 1) {
-    std::string rel = r.root_prefix_.substr(0, end);
-    std::string abs = base + (base == "/" ? "" : "/") + rel;
+  for_each_parent(base, r.git_prefix_, [&](const std::string& rel, const std::string& abs) {
     r.add_file(r.gitignore_, rel, read_or_empty(abs + ".gitignore"));
-    r.add_file(r.dot_ignore_, rel, read_or_empty(abs + ".ignore"));
-  }
+  });
   return r;
 }
 
 void IgnoreRules::add_directory(std::string_view dir, const std::string* gitignore_text,
                                 const std::string* ignore_text) {
-  std::string base_dir = root_prefix_ + std::string(dir);
-  if (in_git_ && gitignore_text) add_file(gitignore_, base_dir, *gitignore_text);
-  if (ignore_text) add_file(dot_ignore_, base_dir, *ignore_text);
+  if (in_git_ && gitignore_text) add_file(gitignore_, git_prefix_ + std::string(dir), *gitignore_text);
+  if (ignore_text) add_file(dot_ignore_, ignore_prefix_ + std::string(dir), *ignore_text);
 }
 
 void IgnoreRules::add_global(std::string_view text) {
@@ -132,14 +140,18 @@ int IgnoreRules::decide(const ByDir& files, std::string_view path, bool is_dir) 
 }
 
 bool IgnoreRules::ignored(std::string_view path, bool is_dir) const {
+  if (!dot_ignore_.empty()) {
+    std::string from_fs_root = ignore_prefix_;
+    from_fs_root += path;
+    if (int d = decide(dot_ignore_, from_fs_root, is_dir)) return d > 0;
+  }
+  if (!in_git_) return false;
   std::string joined;
-  if (!root_prefix_.empty()) {
-    joined = root_prefix_;
+  if (!git_prefix_.empty()) {
+    joined = git_prefix_;
     joined += path;
     path = joined;
   }
-  if (int d = decide(dot_ignore_, path, is_dir)) return d > 0;
-  if (!in_git_) return false;
   if (int d = decide(gitignore_, path, is_dir)) return d > 0;
   for (auto it = global_.rbegin(); it != global_.rend(); ++it) {
     if (int d = decide_file(*it, path, is_dir)) return d > 0;

@@ -21,8 +21,9 @@ struct IgnoreRule {
 // Parses the text of one ignore file (comments, blank lines, trailing spaces, escapes).
 std::vector<IgnoreRule> parse_ignore_file(std::string_view text);
 
-// The ignore files of a tree. Paths are relative to the walk's root; rule files are keyed by
-// their directory relative to the "base": the work tree's top inside git, else the root.
+// The ignore files of a tree. Paths are relative to the walk's root; `.ignore` files are
+// keyed by their directory relative to the filesystem root, git's sources by their directory
+// relative to the work tree's top.
 //
 // Precedence: `.ignore` files outrank git's sources; within each kind a deeper file outranks
 // a shallower one and a later line an earlier one; git's own sources rank, highest first:
@@ -31,10 +32,10 @@ class IgnoreRules {
  public:
   IgnoreRules() = default;
 
-  // Finds whether `root` lies in a git work tree (a ".git" entry in it or an ancestor) and
-  // loads the sources above the root: the global excludes file and info/exclude (git only),
-  // and the `.ignore` (and, in git, `.gitignore`) files of the directories from the work
-  // tree's top down to the root's parent.
+  // Loads the sources above `root` (absolute): the `.ignore` files of every directory up to
+  // the filesystem root; and when `root` lies in a git work tree (a ".git" entry in it or an
+  // ancestor), the global excludes file, info/exclude and the `.gitignore` files of the
+  // directories from the work tree's top down to the root's parent.
   static IgnoreRules for_root(const std::string& root);
 
   bool in_git() const { return in_git_; }
@@ -43,7 +44,8 @@ class IgnoreRules {
   // A `.gitignore` outside a git work tree is not honoured.
   void add_directory(std::string_view dir, const std::string* gitignore_text, const std::string* ignore_text);
 
-  // Adds a source that applies from the base down, below everything added before it.
+  // Adds a git source that applies from the work tree's top down, below everything added
+  // before it.
   void add_global(std::string_view text);
 
   // Is the root-relative path ignored by a rule? Only the path itself is judged; the walk
@@ -52,7 +54,7 @@ class IgnoreRules {
 
  private:
   struct RuleFile {
-    std::string dir;  // relative to the base: "" or ending in "/"
+    std::string dir;  // relative to the filesystem root or the work tree top: "" or ending in "/"
     std::vector<IgnoreRule> rules;
   };
   using ByDir = std::map<std::string, RuleFile, std::less<>>;
@@ -62,8 +64,11 @@ class IgnoreRules {
   static int decide(const ByDir& files, std::string_view path, bool is_dir);
   static int decide_file(const RuleFile& file, std::string_view path, bool is_dir);
 
+  // The root's path with its own trailing "/" relative to the filesystem root, for `.ignore`
+  // files, and relative to the work tree's top, for git's sources ("" for the top itself).
+  std::string ignore_prefix_;
+  std::string git_prefix_;
   bool in_git_ = false;
-  std::string root_prefix_;  // the root relative to the base: "" or ending in "/"
   ByDir dot_ignore_;
   ByDir gitignore_;
   std::vector<RuleFile> global_;  // lowest precedence first

@@ -107,6 +107,50 @@ TEST(ParseDiff, HeaderPaths) {
   EXPECT_EQ(d.new_path, "t\xC3\xA9st.py");
 }
 
+TEST(ParseDiff, RenamesAndSubmodules) {
+  auto sections = parse_diff(
+      "diff --git a/old.py b/new.py\n"
+      "similarity index 100%\n"
+      "rename from old.py\n"
+      "rename to pkg/new name.py\n"
+      "diff --git \"a/caf\\303\\251.py\" \"b/q\\\"x.py\"\n"
+      "similarity index 80%\n"
+      "rename from \"caf\\303\\251.py\"\n"
+      "rename to \"q\\\"x.py\"\n"
+      "index 1111111..2222222 100644\n"
+      "--- \"a/caf\\303\\251.py\"\n"
+      "+++ \"b/q\\\"x.py\"\n"
+      "@@ -2 +2 @@\n"
+      "-old\n"
+      "+new\n"
+      "diff --git a/ext b/ext\n"
+      "new file mode 160000\n"
+      "index 0000000..1111111\n"
+      "--- /dev/null\n"
+      "+++ b/ext\n"
+      "@@ -0,0 +1 @@\n"
+      "+Subproject commit 1111111111111111111111111111111111111111\n"
+      "diff --git a/ext b/ext\n"
+      "index 1111111..2222222 160000\n"
+      "diff --git a/gone b/gone\n"
+      "deleted file mode 160000\n"
+      "diff --git a/mode.py b/mode.py\n"
+      "old mode 100644\n"
+      "new mode 100755\n"
+      "index 1111111..2222222 100644\n");
+  ASSERT_EQ(sections.size(), 6u);
+  EXPECT_EQ(sections[0].old_path, "old.py");
+  EXPECT_EQ(sections[0].new_path, "pkg/new name.py");
+  EXPECT_TRUE(sections[0].hunks.empty());
+  EXPECT_EQ(sections[1].old_path, "caf\xC3\xA9.py");
+  EXPECT_EQ(sections[1].new_path, "q\"x.py");
+  ASSERT_EQ(sections[1].hunks.size(), 1u);
+  EXPECT_EQ(sections[1].hunks[0].removed_lines, Lines{"old"});
+  std::vector<bool> gitlinks;
+  for (const FileDiff& d : sections) gitlinks.push_back(d.gitlink);
+  EXPECT_EQ(gitlinks, (std::vector<bool>{false, false, true, true, true, false}));
+}
+
 TEST(ParseDiff, MalformedLinesNeverFail) {
   auto sections = parse_diff(
       "diff --git a/x b/x\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "git/diff.h"
 #include "support/e2e.h"
@@ -19,15 +20,21 @@ class BaseTextsTest : public ::testing::Test {
   test::TempRepo repo;
   test::ScopedEnv env{test::test_env(repo.home())};
 
+  BaseChanges changes(const std::string& ref = "HEAD") {
+    auto read = read_base_changes(repo.root(), ref);
+    EXPECT_TRUE(read.ok()) << read.error().chain();
+    return read.ok() ? std::move(read).value() : BaseChanges{};
+  }
   BaseTexts read(const std::string& ref = "HEAD") {
-    auto texts = read_base_texts(repo.root(), ref);
-    EXPECT_TRUE(texts.ok()) << texts.error().chain();
-    return texts.ok() ? std::move(texts).value() : BaseTexts{};
+    BaseChanges c = changes(ref);
+    EXPECT_TRUE(c.renames.empty());
+    EXPECT_TRUE(c.unreadable.empty());
+    return c.texts;
   }
   std::string failure(const std::string& ref) {
-    auto texts = read_base_texts(repo.root(), ref);
-    EXPECT_FALSE(texts.ok());
-    return texts.ok() ? "" : texts.error().chain();
+    auto read = read_base_changes(repo.root(), ref);
+    EXPECT_FALSE(read.ok());
+    return read.ok() ? "" : read.error().chain();
   }
 };
 
@@ -93,11 +100,108 @@ TEST_F(BaseTextsTest, NamesGitQuotes) {
   EXPECT_EQ(read(), expected);
 }
 
-TEST_F(BaseTextsTest, RenamesAreDeletionPlusAddition) {
+using Renames = std::map<std::string, std::string>;
+
+// A renamed file's base text is rebuilt from its new file and listed under its old path.
+TEST_F(BaseTextsTest, Renames) {
   repo.write("old.py", "def f():\n    return 1\n");
+  repo.write("edited.py", "def g():\n    return 1\n\n\ndef h():\n    return 2\n\n\ndef k():\n    return 3\n");
+  repo.write("caf\xC3\xA9 old.py", "x = 1\n");
+  repo.write("stays.py", "y = 1\n");
   repo.init_git_and_commit();
-  repo.git({"mv", "old.py", "new.py"});
-  EXPECT_EQ(read(), (BaseTexts{{"new.py", "\n"}, {"old.py", "def f():\n    return 1\n"}}));
+  std::filesystem::create_directories(repo.path("pkg"));
+  repo.git({"mv", "old.py", "pkg/new.py"});
+  repo.git({"mv", "edited.py", "edits.py"});
+  repo.write("edits.py", "def g():\n    return 1\n\n\ndef h():\n    return 22\n\n\ndef k():\n    return 3\n");
+  repo.git({"mv", "caf\xC3\xA9 old.py", "q\"uote new.py"});  // both names quoted by git
+  // Copies are not looked for: a new file like an unchanged one is just new.
+  repo.write("copy.py", "y = 1\n");
+  repo.git({"add", "-N", "copy.py"});
+  BaseChanges c = changes();
+  EXPECT_EQ(c.texts, (BaseTexts{
+                         {"caf\xC3\xA9 old.py", "x = 1\n"},
+                         {"copy.py", "\n"},
+                         {"edited.py", "def g():\n    return 1\n\n\ndef h():\n    return 2\n\n\ndef k():\n    return 3\n"},
+                         {"old.py", "def f():\n    return 1\n"},
+                     }));
+  EXPECT_EQ(c.renames, (Renames{{"caf\xC3\xA9 old.py", "q\"uote new.py"}, {"edited.py", "edits.py"}, {"old.py", "pkg/new.py"}}));
+  EXPECT_TRUE(c.unreadable.empty());
+}
+
+// Submodules and whatever else is a directory now have no text of their own; the files of
+// the repository beside them still count.
+TEST_F(BaseTextsTest, SubmodulesAndDirectories) {
+  test::TempRepo other;
+  other.write("lib.py", "v = 1\n");
+  other.init_git_and_commit();
+  repo.write("app.py", "a = 1\n");
+  repo.write("was_file.py", "w = 1\n");
+  repo.init_git_and_commit();
+  // Added.
+  repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", other.root(), "ext"});
+  repo.write("app.py", "a = 2\n");
+  BaseChanges c = changes();
+  EXPECT_EQ(c.texts, (BaseTexts{{".gitmodules", "\n"}, {"app.py", "a = 1\n"}}));
+  repo.git({"commit", "-qam", "submodule"});
+  // Moved to another commit.
+  other.write("lib.py", "v = 2\n");
+  other.git({"commit", "-qam", "two"});
+  test::RunResult pull = test::run_program("git", {"pull", "-q"}, repo.path("ext"), test::test_env(repo.home()));
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  EXPECT_TRUE(read().empty());
+  // Moved to another path.
+  repo.git({"mv", "ext", "vendor_ext"});
+  EXPECT_EQ(read(), (BaseTexts{{".gitmodules", "[submodule \"ext\"]\n\tpath = ext\n\turl = " + other.root() + "\n"}}));
+  // Removed; and a file that became a link to a directory.
+  repo.git({"reset", "-q", "--hard"});
+  repo.git({"rm", "-q", "ext"});
+  repo.remove("was_file.py");
+  std::filesystem::create_symlink("ext_dir", repo.path("was_file.py"));
+  std::filesystem::create_directories(repo.path("ext_dir"));
+  repo.git({"add", "was_file.py"});
+  c = changes();
+  EXPECT_EQ(c.texts.count("ext"), 0u);
+  // The file it was is gone: its text takes part in the base run.
+  EXPECT_EQ(c.texts.at("was_file.py"), "w = 1\n");
+  EXPECT_TRUE(c.unreadable.empty());
+}
+
+// Whatever cannot be read now is listed as such, with no base text, and the reader goes on.
+TEST_F(BaseTextsTest, UnreadableChangedFiles) {
+  repo.write("latin.py", "# -*- coding: latin-1 -*-\nx = 1\n");
+  repo.write("link.py", "l = 1\n");
+  repo.write("to_fifo.py", "f = 1\n");
+  repo.write("notes.txt", "n\n");
+  repo.write("moved.py", "a = 1\nb = 2\nc = 3\nd = 4\n");
+  repo.write("fine.py", "ok = 1\n");
+  repo.init_git_and_commit();
+  repo.write("latin.py", "# -*- coding: latin-1 -*-\nx = '\xE9'\n");
+  repo.remove("link.py");
+  std::filesystem::create_symlink("missing.py", repo.path("link.py"));  // a type change
+  repo.remove("to_fifo.py");
+  ASSERT_EQ(mkfifo(repo.path("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("fifo", repo.path("to_fifo.py"));
+  repo.write("notes.txt", "caf\xE9\n");
+  repo.git({"mv", "moved.py", "renamed.py"});
+  repo.write("renamed.py", "a = 1\nb = 2\nc = 3\nd = '\xE9'\n");  // still a rename to git
+  repo.write("fine.py", "ok = 2\n");
+  BaseChanges c = changes();
+  EXPECT_EQ(c.texts, (BaseTexts{{"fine.py", "ok = 1\n"}}));
+  EXPECT_TRUE(c.renames.empty());
+  EXPECT_EQ(c.unreadable, (std::set<std::string>{"latin.py", "link.py", "moved.py", "notes.txt", "renamed.py", "to_fifo.py"}));
+}
+
+// A branch without a commit yet: every staged or tracked file is new; untracked ones stay out.
+TEST_F(BaseTextsTest, UnbornBranchComparesWithTheEmptyTree) {
+  repo.git({"init", "-q", "-b", "main"});
+  repo.write("a.py", "x = 1\n");
+  repo.write("pkg/b.py", "y = 1\n");
+  repo.write("untracked.py", "z = 1\n");
+  repo.git({"add", "a.py", "pkg/b.py"});
+  EXPECT_EQ(read(), (BaseTexts{{"a.py", "\n"}, {"pkg/b.py", "\n"}}));
+  EXPECT_EQ(read(), read("HEAD"));
+  // Any other ref that does not resolve keeps git's own error, the branch's name included.
+  EXPECT_EQ(failure("main"), "git diff main failed: fatal: bad revision 'main'");
 }
 
 TEST_F(BaseTextsTest, BinaryAndModeOnlyChangesAreSkipped) {
@@ -161,14 +265,8 @@ TEST_F(BaseTextsTest, Failures) {
   EXPECT_EQ(failure("--output=x"), "invalid ref --output=x: a ref cannot begin with '-'");
   EXPECT_FALSE(fs::exists(repo.path("x")));
   EXPECT_EQ(failure("-R"), "invalid ref -R: a ref cannot begin with '-'");
-}
-
-TEST_F(BaseTextsTest, UnreadableChangedFile) {
-  repo.write("a.py", "x = 1\n");
-  repo.write("b.py", "x = 1\n");
-  repo.init_git_and_commit();
-  repo.write("a.py", "x = '\xFF'\n");
-  EXPECT_EQ(failure("HEAD"), "cannot read a.py: invalid UTF-8");
+  // What "$(git merge-base …)" gives in a clone too shallow to hold the commit.
+  EXPECT_EQ(failure(""), "invalid ref '': a ref cannot be empty");
 }
 
 // A relative PATH entry is resolved against the repository; a file there named git must not

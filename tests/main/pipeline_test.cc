@@ -1,6 +1,11 @@
 #include "main/pipeline.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include "report/render.h"
 #include "support/e2e.h"
@@ -44,12 +49,130 @@ TEST(PipelineDiff, RemovingTheLastCallerIntroducesAFinding) {
 TEST(PipelineDiff, MovedFunctionsAreNotNewWithinTheirFile) {
   TempRepo repo;
   repo.write("lib.py", "def orphan_fn():\n    return 1\n\n\ndef used_fn():\n    return 2\n");
-  repo.write("tools.py", "def wanderer_fn():\n    return 3\n");
-  repo.write("app.py", "from lib import used_fn\nused_fn()\n");
+  repo.write("tools.py", "def wanderer_fn():\n    return 3\n\n\ndef tool_fn():\n    return 4\n");
+  repo.write("helpers.py", "def helper_fn():\n    return 5\n");
+  repo.write("app.py", "from lib import used_fn\nfrom tools import tool_fn\nfrom helpers import helper_fn\n"
+                       "used_fn()\ntool_fn()\nhelper_fn()\n");
   repo.init_git_and_commit();
   repo.write("lib.py", "def used_fn():\n    return 2\n\n\ndef orphan_fn():\n    return 1\n");
-  repo.git({"mv", "tools.py", "helpers.py"});
-  expect_run(repo.lopwick({}), 1, dead("helpers.py:1", "wanderer_fn"));
+  repo.write("tools.py", "def tool_fn():\n    return 4\n");
+  repo.write("helpers.py", "def helper_fn():\n    return 5\n\n\ndef wanderer_fn():\n    return 3\n");
+  expect_run(repo.lopwick({}), 1, dead("helpers.py:5", "wanderer_fn"));
+}
+
+// A file git sees renamed keeps the findings it had; what the edits add is still new.
+TEST(PipelineDiff, RenamedFilesKeepTheirFindings) {
+  TempRepo repo;
+  const std::string tools =
+      "def stale_fn():\n    return 1\n\n\ndef tool_fn():\n    return 2\n\n\n"
+      "def other_fn(x):\n    return x + 1\n";
+  repo.write("pkg/__init__.py", "");
+  repo.write("pkg/tools.py", tools);
+  repo.write("app.py", "import sys\nfrom pkg.tools import tool_fn, other_fn\ntool_fn()\nother_fn(sys.argv)\n");
+  repo.write("old_name.py", "def lone_fn():\n    return 3\n");
+  repo.init_git_and_commit();
+  // Renamed as they are, the importer following the module's new name.
+  repo.git({"mv", "pkg/tools.py", "pkg/helpers.py"});
+  repo.git({"mv", "old_name.py", "new name.py"});
+  repo.write("app.py", "import sys\nfrom pkg.helpers import tool_fn, other_fn\ntool_fn()\nother_fn(sys.argv)\n");
+  expect_run(repo.lopwick({}), 0, "");
+  // Renamed with an unused function added.
+  repo.write("pkg/helpers.py", tools + "\n\ndef added_fn():\n    return 4\n");
+  expect_run(repo.lopwick({}), 1, dead("pkg/helpers.py:13", "added_fn"));
+  expect_run(repo.lopwick({"--all"}), 1,
+             dead("new name.py:1", "lone_fn") + dead("pkg/helpers.py:1", "stale_fn") + dead("pkg/helpers.py:13", "added_fn"));
+}
+
+// Before the first commit everything staged is new; files not yet added stay out.
+TEST(PipelineDiff, FirstCommit) {
+  TempRepo repo;
+  repo.git({"init", "-q", "-b", "main"});
+  repo.write("lib.py", "def first_fn():\n    return 1\n\n\ndef used_fn():\n    return 2\n");
+  repo.write("app.py", "from lib import used_fn\nused_fn()\n");
+  repo.write("scratch.py", "def scratch_fn():\n    return 3\n");
+  expect_run(repo.lopwick({}), 0, "");
+  repo.git({"add", "lib.py", "app.py"});
+  expect_run(repo.lopwick({}), 1, dead("lib.py:1", "first_fn"));
+  expect_run(repo.lopwick({"--base", "HEAD"}), 1, dead("lib.py:1", "first_fn"));
+  RunResult other = repo.lopwick({"--base", "main"});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_EQ(other.err, "lopwick: git diff main failed: fatal: bad revision 'main'\n");
+}
+
+// A submodule added, moved to another commit or removed is not a file of the repository;
+// the Python changes beside it are judged as ever.
+TEST(PipelineDiff, Submodules) {
+  TempRepo other;
+  other.write("lib.py", "def sub_fn():\n    return 1\n");
+  other.init_git_and_commit();
+  TempRepo repo;
+  repo.write("app.py", "def app_fn():\n    return 1\n\n\napp_fn()\n");
+  repo.init_git_and_commit();
+  repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", other.root(), "ext"});
+  expect_run(repo.lopwick({}), 0, "");
+  repo.write("app.py", "def app_fn():\n    return 1\n\n\napp_fn()\n\n\ndef beside_fn():\n    return 2\n");
+  expect_run(repo.lopwick({}), 1, dead("app.py:8", "beside_fn"));
+  repo.git({"commit", "-qam", "submodule"});
+
+  other.write("lib.py", "def sub_fn():\n    return 2\n");
+  other.git({"commit", "-qam", "two"});
+  RunResult pull = test::run_program("git", {"pull", "-q"}, repo.path("ext"), test::test_env(repo.home()));
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  expect_run(repo.lopwick({}), 0, "");
+  repo.git({"commit", "-qam", "bump"});
+
+  repo.git({"rm", "-q", "ext"});
+  repo.write("app.py", "def app_fn():\n    return 1\n\n\napp_fn()\n");
+  expect_run(repo.lopwick({}), 0, "");
+}
+
+// A changed file that cannot be read is skipped as --all skips it, with the same line or with
+// none, and takes part in neither run.
+TEST(PipelineDiff, UnreadableChangedFiles) {
+  TempRepo repo;
+  repo.write("lib.py", "def helper_fn():\n    return 1\n\n\ndef kept_fn():\n    return 2\n");
+  repo.write("latin.py", "# -*- coding: latin-1 -*-\nfrom lib import helper_fn\nhelper_fn()\n");
+  repo.write("secret.py", "from lib import kept_fn\nkept_fn()\n");
+  repo.write("typed.py", "t = 1\n");
+  repo.write("linked.py", "k = 1\n");
+  repo.write("notes.txt", "notes\n");
+  repo.write("app.py", "a = 1\n");
+  repo.init_git_and_commit();
+  repo.write("latin.py", "# -*- coding: latin-1 -*-\nfrom lib import helper_fn\nhelper_fn()\nname = 'caf\xE9'\n");
+  repo.write("secret.py", "from lib import kept_fn\nkept_fn()\nkept_fn()\n");
+  repo.remove("typed.py");
+  std::filesystem::create_symlink("missing.py", repo.path("typed.py"));  // a type change
+  repo.remove("linked.py");
+  ASSERT_EQ(mkfifo(repo.path("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("fifo", repo.path("linked.py"));
+  repo.write("notes.txt", "caf\xE9\n");
+  // Git reads a file whose status it cannot tell from its metadata, and fails on one it cannot
+  // open; this one it can: only size and modification time count, and the time is not recent.
+  repo.git({"config", "core.checkStat", "minimal"});
+  std::filesystem::last_write_time(repo.path("secret.py"),
+                                   std::filesystem::last_write_time(repo.path("secret.py")) - std::chrono::hours(1));
+  repo.git({"add", "-A"});
+  repo.give_to_unprivileged_user();
+  std::filesystem::permissions(repo.path("secret.py"), std::filesystem::perms::none);
+  const test::RunLimits unprivileged{60, true};
+  const std::string skipped =
+      "lopwick: skipped: cannot read latin.py: stream did not contain valid UTF-8\n"
+      "lopwick: skipped: cannot read secret.py: Permission denied\n";
+  RunResult all = repo.lopwick({"--all"}, unprivileged);
+  EXPECT_EQ(all.err, skipped);
+  EXPECT_EQ(all.status, 1);
+  // Neither file's calls count in the base run either, so nothing is introduced.
+  expect_run(repo.lopwick({}, unprivileged), 0, "", skipped);
+  repo.write("app.py", "a = 1\n\n\ndef new_fn():\n    return 3\n");
+  expect_run(repo.lopwick({}, unprivileged), 1, dead("app.py:4", "new_fn"), skipped);
+}
+
+// An empty ref, as "$(git merge-base …)" gives in a clone too shallow to hold the commit, is
+// refused before git runs (here it would say that there is no repository).
+TEST(PipelineDiff, EmptyBaseIsRefused) {
+  TempRepo repo;
+  repo.write("lib.py", "def stale_fn():\n    return 1\n");
+  expect_run(repo.lopwick({"--base", ""}), 2, "", "lopwick: invalid ref '': a ref cannot be empty\n");
 }
 
 TEST(PipelineDiff, UntrackedFilesCountOnlyOnceAdded) {
@@ -142,6 +265,20 @@ TEST(PipelineAll, WarningsInWalkOrder) {
     expected += "lopwick: skipped: " + path + ": syntax error\n";
   }
   expect_run(repo.lopwick({"--all"}), 0, "", expected);
+}
+
+// The ignore files above the repository: `.ignore` ones always, `.gitignore` ones never (the
+// repository's top is the work tree's top).
+TEST(PipelineAll, IgnoreFilesAboveTheRepository) {
+  TempRepo repo;
+  repo.write("../.ignore", "vendored_*.py\n");
+  repo.write("../.gitignore", "generated_*.py\n");
+  repo.write("vendored_lib.py", "def vendored_fn():\n    return 1\n");
+  repo.write("generated_lib.py", "def generated_fn():\n    return 2\n");
+  const std::string expected = dead("generated_lib.py:1", "generated_fn");
+  expect_run(repo.lopwick({"--all"}), 1, expected);
+  repo.init_git_and_commit();
+  expect_run(repo.lopwick({"--all"}), 1, expected);
 }
 
 // With one worker the base and the current state are merged one after the other, moving the

@@ -138,6 +138,24 @@ test_pre_commit() {
   [[ "$out" == *"- exit code: 1"* ]] || { fail_log "hook exit code is not 1"; return 1; }
   [[ "$out" == *"${finding//a.py/b.py}"* ]] || { fail_log "hook output lacks the finding"; return 1; }
   same "commits after the refused one" 1 "$(git -C "$repo" rev-list --count HEAD)" || return 1
+
+  # A commit that adds a submodule: the Python change beside it is still judged, and once
+  # that is gone the commit goes through.
+  local sub="$tmp/sub"
+  mkdir -p "$sub" && printf 'def sub_helper():\n    pass\n' >"$sub/lib.py"
+  { git -C "$sub" init --quiet && git -C "$sub" add -A && git -C "$sub" commit --quiet -m sub &&
+    git -C "$repo" -c protocol.file.allow=always submodule add --quiet "$sub" ext; } >"$log" 2>&1 ||
+    { fail_log "submodule add"; return 1; }
+  out=$(cd "$repo" && git commit -m "add ext and b" 2>&1); status=$?
+  echo "$out" >"$log"
+  [ "$status" -ne 0 ] || { fail_log "the commit with the submodule and b went through"; return 1; }
+  [[ "$out" == *"${finding//a.py/b.py}"* ]] || { fail_log "hook output lacks the finding beside the submodule"; return 1; }
+  { git -C "$repo" rm --cached --quiet pkg/b.py && rm "$repo/pkg/b.py"; } >"$log" 2>&1 || { fail_log "unstaging b"; return 1; }
+  out=$(cd "$repo" && git commit -m "add ext" 2>&1); status=$?
+  echo "$out" >"$log"
+  [ "$status" -eq 0 ] || { fail_log "the commit adding the submodule exited $status"; return 1; }
+  [[ "$out" == *"lopwick."*"Passed"* ]] || { fail_log "hook did not pass"; return 1; }
+  same "commits after the submodule" 2 "$(git -C "$repo" rev-list --count HEAD)" || return 1
 }
 
 cases=("$@"); [ ${#cases[@]} -gt 0 ] || cases=(wheel sdist pre-commit)

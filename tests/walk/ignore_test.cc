@@ -108,6 +108,31 @@ TEST_F(IgnoreTable, ParentFilesUpToTheWorkTreeTop) {
   EXPECT_FALSE(rules.ignored("keep.py", false));
 }
 
+// `.ignore` files apply from every directory above the root, in git or not; `.gitignore` files
+// only from inside the work tree.
+TEST_F(IgnoreTable, ParentFilesUpToTheFilesystemRoot) {
+  // The repository's folder sits in the temporary directory, beside `home`.
+  repo.write("../.ignore", "*.skip.py\n/repo/anchored.py\n");
+  repo.write("../.gitignore", "*.gen.py\n");
+  repo.write("sub/.gitignore", "*.tmp.py\n");
+  for (bool in_git : {false, true}) {
+    SCOPED_TRACE(in_git ? "in git" : "outside git");
+    if (in_git) std::filesystem::create_directories(repo.path(".git"));
+    for (const std::string& root : {repo.root(), repo.path("sub")}) {
+      SCOPED_TRACE(root);
+      IgnoreRules rules = IgnoreRules::for_root(root);
+      EXPECT_EQ(rules.in_git(), in_git);
+      EXPECT_TRUE(rules.ignored("a.skip.py", false));
+      EXPECT_TRUE(rules.ignored("deep/a.skip.py", false));
+      EXPECT_FALSE(rules.ignored("a.gen.py", false));
+      EXPECT_FALSE(rules.ignored("keep.py", false));
+    }
+    EXPECT_TRUE(IgnoreRules::for_root(repo.root()).ignored("anchored.py", false));
+    EXPECT_FALSE(IgnoreRules::for_root(repo.path("sub")).ignored("anchored.py", false));
+    EXPECT_EQ(IgnoreRules::for_root(repo.path("sub/deeper")).ignored("x.tmp.py", false), in_git);
+  }
+}
+
 TEST(IgnoreParse, LinesThatAreNoRules) {
   EXPECT_TRUE(parse_ignore_file("# c\n\n   \n!\n/\n").empty());
   auto rules = parse_ignore_file("!/a/\n");
