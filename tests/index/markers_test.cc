@@ -48,6 +48,18 @@ TEST(Markers, LineKeepMarks) {
       {"# LOPWICK: keep x", KeepMark::None},
       {"x = 1", KeepMark::None},
       {"# lopwick: nothing # lopwick: keep x", KeepMark::None},  // only the first marker counts
+      // The spellings people write besides the canonical one.
+      {"#lopwick: keep reason", KeepMark::Reason},
+      {"#lopwick:keep reason", KeepMark::Reason},
+      {"# lopwick: keep: reason", KeepMark::Reason},
+      {"# lopwick: keep:reason", KeepMark::Reason},
+      {"# lopwick:keep: reason", KeepMark::Reason},
+      {"# lopwick: keep:", KeepMark::MissingReason},  // the colon is not a reason
+      {"# lopwick: keep: \t", KeepMark::MissingReason},
+      {"#lopwick: keep", KeepMark::MissingReason},
+      {"#lopwick: keeper", KeepMark::None},
+      {"#lopwick keep x", KeepMark::None},
+      {"x = '#' # lopwick: keep quoted hash first", KeepMark::Reason},
   };
   for (const auto& c : cases) EXPECT_EQ(line_keep_mark(c.line), c.mark) << c.line;
 }
