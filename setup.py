@@ -56,7 +56,8 @@ def ensure_tree_sitter_sources():
         return
     npm = require("npm", "to fetch the pinned tree-sitter sources (or run scripts/setup first)")
     # Exactly what the lockfile pins, no install scripts; the local cache serves it offline.
-    run([npm, "ci", "--ignore-scripts", "--no-audit", "--no-fund", "--prefer-offline",
+    # The development dependencies (a schema the tests use) are not needed to build.
+    run([npm, "ci", "--ignore-scripts", "--omit=dev", "--no-audit", "--no-fund", "--prefer-offline",
          "--loglevel=error"], cwd=ROOT / "third_party")
 
 
