@@ -65,6 +65,33 @@ TEST(LoadConfig, PresentKeysReplaceTheirDefaults) {
   EXPECT_TRUE(load(repo).test_paths.empty());
 }
 
+TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
+  TempRepo repo;
+  auto with = [](std::vector<std::string> list, const std::vector<std::string>& more) {
+    list.insert(list.end(), more.begin(), more.end());
+    return list;
+  };
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\", \"*_check.py\"]\n");
+  EXPECT_EQ(load(repo).test_paths, with(kDefaultTestPaths, {"qa/**", "*_check.py"}));
+  // The order of the keys does not matter.
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\ntest-paths = [\"spec/**\"]\n");
+  EXPECT_EQ(load(repo).test_paths, (std::vector<std::string>{"spec/**", "qa/**"}));
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = []\n");
+  EXPECT_EQ(load(repo).test_paths, kDefaultTestPaths);
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = \"qa/**\"\n");
+  Result<Config> wrong = load_config(repo.root());
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().causes,
+            std::vector<std::string>{"`extend-test-paths` must be an array of strings, found string at line 2, column 21"});
+}
+
+TEST(SelectChecks, TheSelectedChecksRunWhateverDisableSays) {
+  Config config;
+  config.disable = {"dead-code", "one-impl"};
+  select_checks(config, {"dead-code", "const-param"});
+  EXPECT_EQ(config.disable, (std::vector<std::string>{"one-impl", "pass-through"}));
+}
+
 TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
   struct Case {
     const char* toml;
