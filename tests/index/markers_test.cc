@@ -78,6 +78,8 @@ TEST(Markers, KeepMarksOfDefinitionHeaders) {
       {"class C(  # lopwick: keep base list\n    Base,\n):\n    pass\n", KeepMark::Reason},
       {"class C:  # lopwick: keep\r\n    pass\r\n", KeepMark::MissingReason},
       {"def f() -> Dict[\n    str, int]:  # lopwick: keep typed\n    pass\n", KeepMark::Reason},
+      {"@hook  #lopwick: keep: registry hook\ndef f():\n    pass\n", KeepMark::Reason},
+      {"def f(  # lopwick:keep: rpc\n    a,  # lopwick: keep:\n):\n    pass\n", KeepMark::MissingReason},
   };
   for (const auto& c : cases) {
     FileIndex f = must_index(c.source);
