@@ -74,8 +74,8 @@ TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\", \"*_check.py\"]\n");
   EXPECT_EQ(load(repo).test_paths, with(kDefaultTestPaths, {"qa/**", "*_check.py"}));
   // The order of the keys does not matter.
-  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\ntest-paths = [\"spec/**\"]\n");
-  EXPECT_EQ(load(repo).test_paths, (std::vector<std::string>{"spec/**", "qa/**"}));
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\ntest-paths = [\"suite/**\"]\n");
+  EXPECT_EQ(load(repo).test_paths, (std::vector<std::string>{"suite/**", "qa/**"}));
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = []\n");
   EXPECT_EQ(load(repo).test_paths, kDefaultTestPaths);
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = \"qa/**\"\n");
