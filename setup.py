@@ -56,7 +56,8 @@ def ensure_tree_sitter_sources():
         return
     npm = require("npm", "to fetch the pinned tree-sitter sources (or run scripts/setup first)")
     # Exactly what the lockfile pins, no install scripts; the local cache serves it offline.
-    run([npm, "ci", "--ignore-scripts", "--no-audit", "--no-fund", "--prefer-offline",
+    # The development dependencies (a schema the tests use) are not needed to build.
+    run([npm, "ci", "--ignore-scripts", "--omit=dev", "--no-audit", "--no-fund", "--prefer-offline",
          "--loglevel=error"], cwd=ROOT / "third_party")
 
 
@@ -94,8 +95,47 @@ class InstallLopwick(install_scripts):
             os.chmod(path, 0o755)
 
 
+def glibc_versions(executable):
+    """The GLIBC_x.y versions an ELF64 little-endian executable requires, as (x, y) pairs.
+
+    They are the names of its version-needed entries (the SHT_GNU_verneed section), the list
+    the dynamic loader checks against the C library before it runs the program.
+    """
+    import struct
+
+    data = Path(executable).read_bytes()
+    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+        return []
+    shoff, = struct.unpack_from("<Q", data, 0x28)
+    shentsize, shnum = struct.unpack_from("<HH", data, 0x3A)
+    sections = [struct.unpack_from("<IIQQQQIIQQ", data, shoff + i * shentsize) for i in range(shnum)]
+    versions = []
+    for _, kind, _, _, offset, _, link, count, _, _ in sections:
+        if kind != 0x6FFFFFFE:  # SHT_GNU_verneed
+            continue
+        strings = sections[link][4]
+        need = offset
+        for _ in range(count):
+            _, aux_count, _, aux, next_need = struct.unpack_from("<HHIII", data, need)
+            entry = need + aux
+            for _ in range(aux_count):
+                _, _, _, name, next_aux = struct.unpack_from("<IHHII", data, entry)
+                text = data[strings + name:data.index(b"\0", strings + name)].decode("ascii", "replace")
+                parts = text[len("GLIBC_"):].split(".")
+                if text.startswith("GLIBC_") and len(parts) >= 2 and all(p.isdigit() for p in parts):
+                    versions.append((int(parts[0]), int(parts[1])))
+                entry += next_aux
+            need += next_need
+    return versions
+
+
 class PlatformWheel(bdist_wheel):
-    """A wheel for this platform that any Python 3 can install."""
+    """A wheel for this platform that any Python 3 can install.
+
+    On Linux the platform tag is manylinux_X_Y_<arch>, X.Y being the newest glibc version the
+    executable requires: pip then refuses the wheel on a system with an older C library instead
+    of installing a program that cannot start there.
+    """
 
     def finalize_options(self):
         super().finalize_options()
@@ -103,6 +143,12 @@ class PlatformWheel(bdist_wheel):
 
     def get_tag(self):
         _, _, platform = super().get_tag()
+        executable = Path(self.get_finalized_command("build_scripts").build_dir) / "lopwick"
+        if platform.startswith("linux_") and executable.is_file():
+            versions = glibc_versions(executable)
+            if versions:
+                major, minor = max(versions)
+                platform = f"manylinux_{major}_{minor}_{platform[len('linux_'):]}"
         return "py3", "none", platform
 
 

@@ -1,6 +1,7 @@
-// The text and JSON renderers on findings holding arbitrary strings. The text report must
-// carry no control character but tab and the line ends it writes itself; the JSON report must
-// be well-formed JSON in UTF-8.
+// The renderers on findings holding arbitrary strings. The text report must carry no control
+// character but tab and the line ends it writes itself; the JSON report and the SARIF log must
+// be well-formed JSON in UTF-8; the github and concise formats give exactly one line per
+// finding; colour adds escapes and a summary to the text report and changes nothing else.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -9,7 +10,11 @@
 
 #include "base/text.h"
 #include "fuzz_input.h"
+#include "report/concise.h"
+#include "report/github.h"
 #include "report/render.h"
+#include "report/sarif.h"
+#include "report/styled_text.h"
 
 namespace lw::fuzz {
 namespace {
@@ -147,6 +152,34 @@ class JsonCheck {
   size_t pos_ = 0;
 };
 
+// One line per finding, each starting with `prefix`.
+void check_one_line_each(const std::string& out, size_t findings, std::string_view prefix, const char* what) {
+  require(!out.empty() && out.back() == '\n', what);
+  std::vector<std::string_view> lines = split_lines(out);
+  require(lines.size() == findings, what);
+  for (std::string_view line : lines) {
+    require(starts_with(line, prefix), what);
+    require(line.find('\r') == std::string_view::npos, what);
+  }
+}
+
+// The coloured report less its escapes is the plain report and the summary.
+void check_colored(const std::vector<Finding>& findings, const std::string& plain) {
+  std::string colored = render_styled_text(findings, TextStyle{true, true});
+  std::string stripped;
+  for (size_t i = 0; i < colored.size(); ++i) {
+    if (colored[i] != '\x1b') {
+      stripped += colored[i];
+      continue;
+    }
+    size_t end = colored.find('m', i);
+    require(end != std::string::npos, "colour escapes end");
+    i = end;
+  }
+  require(stripped == plain + "\n" + summary_line(findings) + "\n", "colour changes nothing but escapes");
+  require(render_styled_text(findings, TextStyle{}) == plain, "the unstyled report is the text report");
+}
+
 }  // namespace
 }  // namespace lw::fuzz
 
@@ -162,7 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.ConsumeBool()) group = fuzz::text(in);
     findings.push_back(fuzz::finding(in, path, group));
   }
-  fuzz::check_text_report(render_text(findings));
+  const std::string plain = render_text(findings);
+  fuzz::check_text_report(plain);
   fuzz::JsonCheck(render_json(findings)).run();
+  fuzz::JsonCheck(render_sarif(findings, "fuzz")).run();
+  fuzz::check_one_line_each(render_github(findings), findings.size(), "::warning file=", "github: one command per finding");
+  fuzz::check_one_line_each(render_concise(findings), findings.size(), "", "concise: one line per finding");
+  fuzz::check_colored(findings, plain);
   return 0;
 }

@@ -15,8 +15,9 @@
 namespace lw {
 namespace {
 
-constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators", "public", "disable"};
-constexpr const char* kAllowedKeys = "`exclude`, `test-paths`, `ignore-decorators`, `public`, `disable`";
+constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators", "public", "disable", "extend-test-paths"};
+constexpr const char* kAllowedKeys =
+    "`exclude`, `test-paths`, `extend-test-paths`, `ignore-decorators`, `public`, `disable`";
 
 const char* type_name(toml::node_type t) {
   switch (t) {
@@ -45,6 +46,7 @@ std::vector<std::string>* field(Config& config, std::string_view key) {
   if (key == kKeys[2]) return &config.ignore_decorators;
   if (key == kKeys[3]) return &config.public_;
   if (key == kKeys[4]) return &config.disable;
+  if (key == kKeys[5]) return &config.extend_test_paths;
   return nullptr;
 }
 
@@ -101,12 +103,22 @@ Result<Config> read_table(const toml::table& document) {
 Status check_disable(const Config& config) {
   for (const auto& entry : config.disable) {
     bool known = std::any_of(std::begin(kCheckIds), std::end(kCheckIds), [&](const char* id) { return entry == id; });
-    if (!known) return Error("`disable` names unknown check id `" + entry + "`");
+    if (known) continue;
+    std::string valid;
+    for (const char* id : kCheckIds) valid += std::string(valid.empty() ? "" : ", ") + "`" + id + "`";
+    return Error("`disable` names unknown check id `" + entry + "`; valid ids are " + valid);
   }
   return Ok{};
 }
 
 }  // namespace
+
+void select_checks(Config& config, const std::vector<std::string>& selected) {
+  config.disable.clear();
+  for (const char* id : kCheckIds) {
+    if (std::find(selected.begin(), selected.end(), id) == selected.end()) config.disable.push_back(id);
+  }
+}
 
 Result<Config> load_config(const std::string& root) {
   const std::string path = (std::filesystem::path(root) / "pyproject.toml").string();
@@ -131,6 +143,7 @@ Result<Config> parse_config(std::string_view text, const std::string& path) {
   Result<Config> config = read_table(document);
   if (!config) return config.error().wrap(invalid);
   if (Status s = check_disable(*config); !s) return s.error().wrap(invalid);
+  config->test_paths.insert(config->test_paths.end(), config->extend_test_paths.begin(), config->extend_test_paths.end());
   return config;
 }
 

@@ -21,27 +21,48 @@ bool is_generated(std::string_view text) {
   return false;
 }
 
-KeepMark line_keep_mark(std::string_view line) {
-  constexpr std::string_view kMarker = "# lopwick:";
-  size_t at = line.find(kMarker);
-  if (at == std::string_view::npos) return KeepMark::None;
-  std::string_view rest = line.substr(at + kMarker.size());
+// The marker is "# lopwick:" or "#lopwick:", then optional whitespace, "keep", and then
+// either nothing, whitespace or a colon before the reason: "# lopwick: keep reason",
+// "#lopwick: keep reason", "# lopwick:keep reason", "# lopwick: keep: reason".
+namespace {
+
+std::string_view skip_whitespace(std::string_view text) {
   size_t pos = 0;
-  while (pos < rest.size()) {
+  while (pos < text.size()) {
     size_t before = pos;
-    if (!is_unicode_whitespace(next_code_point(rest, pos))) {
+    if (!is_unicode_whitespace(next_code_point(text, pos))) {
       pos = before;
       break;
     }
   }
-  rest.remove_prefix(pos);
+  return text.substr(pos);
+}
+
+// What follows "lopwick:" in a comment.
+KeepMark marker_after_prefix(std::string_view rest) {
+  rest = skip_whitespace(rest);
   if (!starts_with(rest, "keep")) return KeepMark::None;
   rest.remove_prefix(4);
-  if (!rest.empty()) {
+  if (starts_with(rest, ":")) {
+    rest.remove_prefix(1);  // "keep: reason": the colon is not part of the reason
+  } else if (!rest.empty()) {
     size_t p = 0;
     if (!is_unicode_whitespace(next_code_point(rest, p))) return KeepMark::None;  // "keeper"
   }
   return trim(rest).empty() ? KeepMark::MissingReason : KeepMark::Reason;
+}
+
+}  // namespace
+
+KeepMark line_keep_mark(std::string_view line) {
+  constexpr std::string_view kMarker = "lopwick:";
+  // Only the first marker on the line counts.
+  for (size_t hash = line.find('#'); hash != std::string_view::npos; hash = line.find('#', hash + 1)) {
+    std::string_view rest = line.substr(hash + 1);
+    if (starts_with(rest, " ")) rest.remove_prefix(1);
+    if (starts_with(rest, kMarker)) return marker_after_prefix(rest.substr(kMarker.size()));
+  }
+  return KeepMark::None;
 }
 
 KeepMark keep_mark(const Syntax& s, TSNode definition, TSNode decorated) {

@@ -3,10 +3,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lw {
 
-enum class OutputFormat { Text, Json };
+enum class OutputFormat { Text, Json, Github, Sarif, Concise };
+enum class ColorChoice { Auto, Always, Never };
 enum class GuideTopic { Setup, Triage, Tune };
 
 struct GuideCommand {
@@ -17,6 +19,10 @@ struct Cli {
   std::optional<std::string> base;
   bool all = false;
   OutputFormat format = OutputFormat::Text;
+  ColorChoice color = ColorChoice::Auto;
+  bool exit_zero = false;  // status 0 even with findings
+  std::optional<std::vector<std::string>> select;  // check ids; absent: the configuration decides
+  std::vector<std::string> paths;  // as given, relative to the current directory; empty: everything
   std::optional<GuideCommand> command;  // absent: run the checks
 };
 

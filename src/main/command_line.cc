@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "report/check_catalog.h"
+
 namespace lw {
 namespace {
 
@@ -31,11 +33,20 @@ constexpr const char* kAfterLongHelp =
     "\n"
     "  0  no findings (and no output)\n"
     "  1  findings reported\n"
-    "  2  usage or internal error";
+    "  2  usage or internal error\n"
+    "\n"
+    "With --exit-zero, 0 replaces 1. With no findings, JSON is `[]` and SARIF a log without results.";
 
 constexpr const char* kBaseHelp = "Report findings introduced since <REF> instead of since HEAD";
 constexpr const char* kAllHelp = "Report every finding in the repository, not only those a diff introduced";
 constexpr const char* kFormatHelp = "Output format";
+constexpr const char* kColorHelp = "When the text report uses colour; NO_COLOR set to a non-empty value means never for auto";
+constexpr const char* kExitZeroHelp = "Exit with status 0 even when findings are reported (errors still give 2)";
+constexpr const char* kSelectHelp =
+    "Run only these checks (comma-separated or repeated), even those the configuration's `disable` lists";
+constexpr const char* kPathHelp =
+    "Report only findings in these files or below these directories (relative to the current directory); the "
+    "whole repository is still indexed";
 constexpr const char* kGuideAbout = "Print agent-facing instructions";
 constexpr const char* kTopicHelp = "Which instructions to print; detected from ./pyproject.toml if omitted";
 constexpr const char* kHelpAbout = "Print this message or the help of the given subcommand(s)";
@@ -49,7 +60,22 @@ struct Choice {
 constexpr Choice kFormats[] = {
     {"text", "One block per finding, sorted by path then line"},
     {"json", "The same content, machine-readable"},
+    {"github", "GitHub Actions workflow commands: one warning annotation per finding"},
+    {"sarif", "A SARIF 2.1.0 log, for code scanning"},
+    {"concise", "One line per finding: path:line: check name: summary"},
 };
+
+constexpr Choice kColors[] = {
+    {"auto", "Colour and a summary line when standard output is a terminal"},
+    {"always", "Colour and a summary line wherever the output goes"},
+    {"never", "Plain text"},
+};
+
+std::vector<Choice> check_choices() {
+  std::vector<Choice> out;
+  for (const CheckDescription& c : kCheckCatalog) out.push_back({c.id, c.summary});
+  return out;
+}
 
 constexpr Choice kTopics[] = {
     {"setup", "lopwick is not configured in this repository yet"},
@@ -96,16 +122,20 @@ Entry help_flag(HelpDepth depth) {
 }
 
 HelpPage root_page(const std::string& program, HelpDepth depth) {
-  HelpPage page{kAbout, kLongAbout, program + " [OPTIONS] [COMMAND]", {}, kAfterLongHelp};
+  HelpPage page{kAbout, kLongAbout, program + " [OPTIONS] [PATH]... [COMMAND]", {}, kAfterLongHelp};
   Section commands{"Commands", {}, true};
   for (const Choice& c : kCommands) commands.entries.push_back({c.value, c.help, {}, {}});
+  Section arguments{"Arguments", {{"[PATH]...", kPathHelp, {}, {}}}, false};
   Section options{"Options", {}, false};
   options.entries.push_back({"    --base <REF>", kBaseHelp, {}, {}});
   options.entries.push_back({"    --all", kAllHelp, {}, {}});
   options.entries.push_back({"    --format <FORMAT>", kFormatHelp, choices(std::begin(kFormats), std::end(kFormats)), "text"});
+  options.entries.push_back({"    --color <WHEN>", kColorHelp, choices(std::begin(kColors), std::end(kColors)), "auto"});
+  options.entries.push_back({"    --select <ID>", kSelectHelp, check_choices(), {}});
+  options.entries.push_back({"    --exit-zero", kExitZeroHelp, {}, {}});
   options.entries.push_back(help_flag(depth));
   options.entries.push_back({"-V, --version", "Print version", {}, {}});
-  page.sections = {commands, options};
+  page.sections = {commands, arguments, options};
   return page;
 }
 
@@ -201,9 +231,7 @@ std::string render(const HelpPage& page, HelpDepth depth) {
 // ---- parsing -------------------------------------------------------------------------------
 
 // Accepts exactly one of the listed values (case-sensitive).
-CLI::Validator one_of(const Choice* begin, const Choice* end) {
-  std::vector<std::string> values;
-  for (const Choice* c = begin; c != end; ++c) values.push_back(c->value);
+CLI::Validator one_of_values(std::vector<std::string> values) {
   return CLI::Validator(
       [values](std::string& value) -> std::string {
         if (std::find(values.begin(), values.end(), value) != values.end()) return {};
@@ -212,6 +240,12 @@ CLI::Validator one_of(const Choice* begin, const Choice* end) {
         return "invalid value '" + value + "' (possible values: " + list + ")";
       },
       "");
+}
+
+CLI::Validator one_of(const Choice* begin, const Choice* end) {
+  std::vector<std::string> values;
+  for (const Choice* c = begin; c != end; ++c) values.push_back(c->value);
+  return one_of_values(std::move(values));
 }
 
 template <class T>
@@ -227,6 +261,10 @@ UsageError usage_error(const std::string& diagnostic, const std::string& usage) 
 
 }  // namespace
 
+UsageError run_usage_error(const std::string& diagnostic, const std::string& program) {
+  return usage_error(diagnostic, root_page(program, HelpDepth::Summary).usage);
+}
+
 std::string program_name(const char* argv0) {
   std::string name = argv0 == nullptr ? "" : argv0;
   if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
@@ -241,14 +279,24 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
   app.set_version_flag("-V,--version", kVersionLine);
   app.require_subcommand(0, 1);
 
-  std::string base, format = "text", topic, help_command;
-  bool all = false;
+  std::string base, format = "text", color = "auto", topic, help_command;
+  std::vector<std::string> select, paths;
+  bool all = false, exit_zero = false;
   CLI::Option* base_option = app.add_option("--base", base, kBaseHelp)->type_name("REF");
   CLI::Option* all_option = app.add_flag("--all", all, kAllHelp);
   base_option->excludes(all_option);
   app.add_option("--format", format, kFormatHelp)
       ->type_name("FORMAT")
       ->check(one_of(std::begin(kFormats), std::end(kFormats)));
+  app.add_option("--color", color, kColorHelp)->type_name("WHEN")->check(one_of(std::begin(kColors), std::end(kColors)));
+  const std::vector<Choice> checks = check_choices();
+  CLI::Option* select_option = app.add_option("--select", select, kSelectHelp)
+                                   ->type_name("ID")
+                                   ->delimiter(',')
+                                   ->allow_extra_args(false)
+                                   ->check(one_of(checks.data(), checks.data() + checks.size()));
+  app.add_flag("--exit-zero", exit_zero, kExitZeroHelp);
+  app.add_option("PATH", paths, kPathHelp);
 
   CLI::App* guide = app.add_subcommand("guide", kGuideAbout);
   CLI::Option* topic_option = guide->add_option("TOPIC", topic, kTopicHelp);
@@ -286,6 +334,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
   if (base_option->count() > 0) cli.base = base;
   cli.all = all;
   cli.format = pick(std::begin(kFormats), std::end(kFormats), format, OutputFormat::Text);
+  cli.color = pick(std::begin(kColors), std::end(kColors), color, ColorChoice::Auto);
+  cli.exit_zero = exit_zero;
+  if (select_option->count() > 0) cli.select = select;
+  cli.paths = paths;
   if (guide->parsed()) {
     GuideCommand command;
     if (topic_option->count() > 0) command.topic = pick(std::begin(kTopics), std::end(kTopics), topic, GuideTopic::Setup);

@@ -26,6 +26,10 @@ using ParsedCommandLine = std::variant<Cli, Printout, UsageError>;
 // (the file name the executable was invoked by).
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const std::string& program);
 
+// A usage error found after parsing (a PATH argument outside the repository), shown with
+// the main usage line.
+UsageError run_usage_error(const std::string& diagnostic, const std::string& program);
+
 // The file name part of argv[0]; "lopwick" when it is empty.
 std::string program_name(const char* argv0);
 

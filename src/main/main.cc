@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,13 @@
 #include "main/cli.h"
 #include "main/command_line.h"
 #include "main/guide.h"
+#include "main/path_filter.h"
 #include "main/pipeline.h"
+#include "report/concise.h"
+#include "report/github.h"
 #include "report/render.h"
+#include "report/sarif.h"
+#include "report/styled_text.h"
 #include "report/terminal_text.h"
 
 namespace lw {
@@ -54,19 +60,53 @@ void report_error(const Error& error) {
   write_fd(2, "lopwick: " + terminal_safe(error.chain()) + "\n");
 }
 
+bool no_color_requested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+// What a person at a terminal gets: the summary line, and colour unless turned off.
+TextStyle text_style(ColorChoice choice) {
+  const bool terminal = isatty(1) == 1;
+  TextStyle style;
+  style.summary = terminal || choice == ColorChoice::Always;
+  style.color = choice == ColorChoice::Always || (choice == ColorChoice::Auto && terminal && !no_color_requested());
+  return style;
+}
+
+std::string render_report(const Cli& cli, const std::vector<Finding>& findings) {
+  switch (cli.format) {
+    case OutputFormat::Text: return render_styled_text(findings, text_style(cli.color));
+    case OutputFormat::Json: return render_json(findings);
+    case OutputFormat::Github: return render_github(findings);
+    case OutputFormat::Sarif: return render_sarif(findings, LOPWICK_VERSION);
+    case OutputFormat::Concise: return render_concise(findings);
+  }
+  return {};
+}
+
 // Both paths go through here: the guide, or the checks with the report. Returns the status.
-Result<int> run(const Cli& cli, Writer& out) {
+Result<int> run(const Cli& cli, const std::string& program, Writer& out) {
   if (cli.command) {
     if (Status s = print_guide(cli.command->topic, out); !s) return s.take_error();
     return 0;
   }
   Result<RepositoryRoot> root = find_repository_root();
   if (!root) return root.take_error();
+  std::vector<std::string> paths;
+  if (!cli.paths.empty()) {
+    Result<std::vector<std::string>> resolved = repository_paths(cli.paths, *root);
+    if (!resolved) {
+      write_fd(2, run_usage_error(resolved.error().chain(), program).text);
+      return 2;
+    }
+    paths = std::move(*resolved);
+  }
   Result<std::vector<Finding>> findings = run_pipeline(cli, *root);
   if (!findings) return findings.take_error();
-  if (findings->empty()) return 0;
-  Status written = cli.format == OutputFormat::Json ? render_json(*findings, out) : render_text(*findings, out);
-  if (!written) return written.take_error();
+  if (!cli.paths.empty()) keep_findings_under(*findings, paths);
+  if (Status written = out.write(render_report(cli, *findings)); !written) return written.take_error();
+  if (findings->empty() || cli.exit_zero) return 0;
   return 1;
 }
 
@@ -75,7 +115,8 @@ int main_status(int argc, char** argv) {
   occupy_closed_standard_descriptors();
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  ParsedCommandLine parsed = parse_command_line(args, program_name(argc > 0 ? argv[0] : nullptr));
+  const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
+  ParsedCommandLine parsed = parse_command_line(args, program);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     write_fd(2, usage->text);
     return 2;
@@ -89,7 +130,7 @@ int main_status(int argc, char** argv) {
       return 2;
     }
   } else {
-    Result<int> result = run(std::get<Cli>(parsed), out);
+    Result<int> result = run(std::get<Cli>(parsed), program, out);
     if (!result) {
       report_error(result.error());
       (void)out.flush();  // what was buffered before the failure still goes out

@@ -114,6 +114,7 @@ std::vector<Finding> check_shared_snapshot(Snapshot&& snapshot, const Config& co
 Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& root, const PipelineOptions& options) {
   Result<Config> config = load_config(root);
   if (!config) return config.error();
+  if (cli.select) select_checks(*config, *cli.select);
 
   BaseChanges changes;
   if (!cli.all) {

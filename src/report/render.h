@@ -1,4 +1,4 @@
-// Text and JSON renderings of a non-empty, sorted finding list.
+// Text and JSON renderings of a sorted finding list (an empty list is "[]" in JSON, nothing in text).
 #pragma once
 
 #include <string>

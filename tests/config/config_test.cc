@@ -65,6 +65,33 @@ TEST(LoadConfig, PresentKeysReplaceTheirDefaults) {
   EXPECT_TRUE(load(repo).test_paths.empty());
 }
 
+TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
+  TempRepo repo;
+  auto with = [](std::vector<std::string> list, const std::vector<std::string>& more) {
+    list.insert(list.end(), more.begin(), more.end());
+    return list;
+  };
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\", \"*_check.py\"]\n");
+  EXPECT_EQ(load(repo).test_paths, with(kDefaultTestPaths, {"qa/**", "*_check.py"}));
+  // The order of the keys does not matter.
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\ntest-paths = [\"suite/**\"]\n");
+  EXPECT_EQ(load(repo).test_paths, (std::vector<std::string>{"suite/**", "qa/**"}));
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = []\n");
+  EXPECT_EQ(load(repo).test_paths, kDefaultTestPaths);
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = \"qa/**\"\n");
+  Result<Config> wrong = load_config(repo.root());
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().causes,
+            std::vector<std::string>{"`extend-test-paths` must be an array of strings, found string at line 2, column 21"});
+}
+
+TEST(SelectChecks, TheSelectedChecksRunWhateverDisableSays) {
+  Config config;
+  config.disable = {"dead-code", "one-impl"};
+  select_checks(config, {"dead-code", "const-param"});
+  EXPECT_EQ(config.disable, (std::vector<std::string>{"one-impl", "pass-through"}));
+}
+
 TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
   struct Case {
     const char* toml;
@@ -73,14 +100,14 @@ TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
   const Case cases[] = {
       {"[tool.lopwick]\nexcludes = []\n",
        "unknown key `excludes` in [tool.lopwick] at line 2, column 1; expected one of `exclude`, `test-paths`, "
-       "`ignore-decorators`, `public`, `disable`"},
+       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`"},
       {"[tool.lopwick]\nExclude = []\n",
        "unknown key `Exclude` in [tool.lopwick] at line 2, column 1; expected one of `exclude`, `test-paths`, "
-       "`ignore-decorators`, `public`, `disable`"},
+       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`"},
       // The first unknown key of the file is named, not the first in key order.
       {"[tool.lopwick]\nzeta = 1\nalpha = 1\n",
        "unknown key `zeta` in [tool.lopwick] at line 2, column 1; expected one of `exclude`, `test-paths`, "
-       "`ignore-decorators`, `public`, `disable`"},
+       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`"},
       {"[tool.lopwick]\nexclude = \"pkg/**\"\n", "`exclude` must be an array of strings, found string at line 2, column 11"},
       {"[tool.lopwick]\npublic = [\"a\", 3]\n",
        "`public` must be an array of strings, found integer at index 1 at line 2, column 16"},
@@ -88,10 +115,13 @@ TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
        "`test-paths` must be an array of strings, found array at index 0 at line 2, column 15"},
       {"[tool]\nlopwick = true\n", "`tool.lopwick` must be a table, found boolean at line 2, column 11"},
       {"tool = [1]\n", "`tool` must be a table, found array at line 1, column 8"},
-      {"[tool.lopwick]\ndisable = [\"deadcode\"]\n", "`disable` names unknown check id `deadcode`"},
+      {"[tool.lopwick]\ndisable = [\"deadcode\"]\n", "`disable` names unknown check id `deadcode`"
+       "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
       {"[tool.lopwick]\ndisable = [\"one-impl\", \"One-impl\", \"deadcode\"]\n",
-       "`disable` names unknown check id `One-impl`"},
-      {"[tool.lopwick]\ndisable = [\"one-impl \"]\n", "`disable` names unknown check id `one-impl `"},
+       "`disable` names unknown check id `One-impl`"
+       "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
+      {"[tool.lopwick]\ndisable = [\"one-impl \"]\n", "`disable` names unknown check id `one-impl `"
+       "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
   };
   TempRepo repo;
   const std::string path = repo.path("pyproject.toml");
@@ -209,14 +239,17 @@ TEST(ConfigurationErrors, EndTheRunWithOneLineAndStatusTwo) {
     const char* cause;  // after "lopwick: invalid {path}: "; empty: any diagnostic
   };
   const Case cases[] = {
-      {"unknown-id", "[tool.lopwick]\ndisable = [\"deadcode\"]\n", "`disable` names unknown check id `deadcode`"},
+      {"unknown-id", "[tool.lopwick]\ndisable = [\"deadcode\"]\n", "`disable` names unknown check id `deadcode`"
+       "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
       {"id-case", "[tool.lopwick]\ndisable = [\"one-impl\", \"One-impl\", \"deadcode\"]\n",
-       "`disable` names unknown check id `One-impl`"},
+       "`disable` names unknown check id `One-impl`"
+       "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
       {"wrong-type", "[tool.lopwick]\nexclude = \"pkg/**\"\n", ""},
       {"not-a-table", "[tool]\nlopwick = true\n", ""},
       {"syntax", "[tool.lopwick\n", ""},
       // The path itself is printed with its control characters escaped: still one line.
-      {"new\nline", "[tool.lopwick]\ndisable = [\"x\"]\n", "`disable` names unknown check id `x`"},
+      {"new\nline", "[tool.lopwick]\ndisable = [\"x\"]\n", "`disable` names unknown check id `x`"
+       "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
   };
   for (const auto& c : cases) {
     TempRepo repo;

@@ -48,6 +48,18 @@ TEST(Markers, LineKeepMarks) {
       {"# LOPWICK: keep x", KeepMark::None},
       {"x = 1", KeepMark::None},
       {"# lopwick: nothing # lopwick: keep x", KeepMark::None},  // only the first marker counts
+      // The spellings people write besides the canonical one.
+      {"#lopwick: keep reason", KeepMark::Reason},
+      {"#lopwick:keep reason", KeepMark::Reason},
+      {"# lopwick: keep: reason", KeepMark::Reason},
+      {"# lopwick: keep:reason", KeepMark::Reason},
+      {"# lopwick:keep: reason", KeepMark::Reason},
+      {"# lopwick: keep:", KeepMark::MissingReason},  // the colon is not a reason
+      {"# lopwick: keep: \t", KeepMark::MissingReason},
+      {"#lopwick: keep", KeepMark::MissingReason},
+      {"#lopwick: keeper", KeepMark::None},
+      {"#lopwick keep x", KeepMark::None},
+      {"x = '#' # lopwick: keep quoted hash first", KeepMark::Reason},
   };
   for (const auto& c : cases) EXPECT_EQ(line_keep_mark(c.line), c.mark) << c.line;
 }
@@ -66,6 +78,8 @@ TEST(Markers, KeepMarksOfDefinitionHeaders) {
       {"class C(  # lopwick: keep base list\n    Base,\n):\n    pass\n", KeepMark::Reason},
       {"class C:  # lopwick: keep\r\n    pass\r\n", KeepMark::MissingReason},
       {"def f() -> Dict[\n    str, int]:  # lopwick: keep typed\n    pass\n", KeepMark::Reason},
+      {"@hook  #lopwick: keep: registry hook\ndef f():\n    pass\n", KeepMark::Reason},
+      {"def f(  # lopwick:keep: rpc\n    a,  # lopwick: keep:\n):\n    pass\n", KeepMark::MissingReason},
   };
   for (const auto& c : cases) {
     FileIndex f = must_index(c.source);

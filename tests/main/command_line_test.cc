@@ -33,7 +33,9 @@ constexpr const char* kAfterHelp =
     "\n"
     "  0  no findings (and no output)\n"
     "  1  findings reported\n"
-    "  2  usage or internal error\n";
+    "  2  usage or internal error\n"
+    "\n"
+    "With --exit-zero, 0 replaces 1. With no findings, JSON is `[]` and SARIF a log without results.\n";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -46,12 +48,17 @@ TEST(CommandLine, ShortHelpIsASummary) {
   RunResult r = repo.lopwick({"-h"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind("Finds Python abstractions that have not earned their keep.\n\nUsage: lopwick [OPTIONS] [COMMAND]\n", 0), 0u)
+  EXPECT_EQ(r.out.rfind("Finds Python abstractions that have not earned their keep.\n\nUsage: lopwick [OPTIONS] [PATH]... [COMMAND]\n", 0), 0u)
       << r.out;
   for (const char* part : {"  guide  Print agent-facing instructions\n",
                            "      --base <REF>       Report findings introduced since <REF> instead of since HEAD\n",
                            "      --all              Report every finding in the repository, not only those a diff introduced\n",
-                           "      --format <FORMAT>  Output format [default: text] [possible values: text, json]\n",
+                           "      --format <FORMAT>  Output format [default: text] [possible values: text, json, github, "
+                           "sarif, concise]\n",
+                           "      --select <ID>      Run only these checks (comma-separated or repeated), even those the "
+                           "configuration's `disable` lists [possible values: one-impl, const-param, pass-through, "
+                           "dead-code]\n",
+                           "      --color <WHEN>", "      --exit-zero", "  [PATH]...  Report only findings",
                            "  -V, --version"}) {
     EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
   }
@@ -64,10 +71,13 @@ TEST(CommandLine, LongHelpHasTheLongDescriptionPossibleValuesAndExitCodes) {
   RunResult r = repo.lopwick({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind(std::string(kLongAbout) + "\nUsage: lopwick [OPTIONS] [COMMAND]\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind(std::string(kLongAbout) + "\nUsage: lopwick [OPTIONS] [PATH]... [COMMAND]\n", 0), 0u) << r.out;
   EXPECT_TRUE(ends_with(r.out, kAfterHelp)) << r.out;
-  for (const char* part : {"- text: One block per finding, sorted by path then line\n",
-                           "- json: The same content, machine-readable\n", "Print agent-facing instructions",
+  for (const char* part : {"- text:    One block per finding, sorted by path then line\n",
+                           "- json:    The same content, machine-readable\n", "Print agent-facing instructions",
+                           "- concise: One line per finding: path:line: check name: summary\n",
+                           "- dead-code:    A definition no production code uses\n",
+                           "- never:  Plain text\n", "[default: auto]\n",
                            "Report findings introduced since <REF> instead of since HEAD\n"}) {
     EXPECT_TRUE(contains(r.out, part)) << part;
   }
@@ -110,7 +120,7 @@ TEST(CommandLine, UsageNamesTheInvokedFile) {
   std::filesystem::create_symlink(LOPWICK_BINARY, repo.path("lw"));
   RunResult r = test::run_program(repo.path("lw"), {"--nope"}, repo.root(), test::test_env(repo.home()));
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(contains(r.err, "Usage: lw [OPTIONS] [COMMAND]\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "Usage: lw [OPTIONS] [PATH]... [COMMAND]\n")) << r.err;
   EXPECT_EQ(test::run_program(repo.path("lw"), {"-V"}, repo.root(), test::test_env(repo.home())).out, "lopwick 0.1.1\n");
 }
 
@@ -120,14 +130,22 @@ TEST(CommandLine, UsageErrorsExitWithStatusTwoAndNothingOnStandardOutput) {
     const char* diagnostic;
   };
   const Case cases[] = {
-      {{"--format", "JSON"}, "error: --format: invalid value 'JSON' (possible values: text, json)\n"},
-      {{"--format=yaml"}, "error: --format: invalid value 'yaml' (possible values: text, json)\n"},
+      {{"--format", "JSON"},
+       "error: --format: invalid value 'JSON' (possible values: text, json, github, sarif, concise)\n"},
+      {{"--format=yaml"},
+       "error: --format: invalid value 'yaml' (possible values: text, json, github, sarif, concise)\n"},
+      {{"--color", "yes"}, "error: --color: invalid value 'yes' (possible values: auto, always, never)\n"},
+      {{"--select", "dead-code,deadcode"},
+       "error: --select: invalid value 'deadcode' (possible values: one-impl, const-param, pass-through, "
+       "dead-code)\n"},
+      {{"--select"}, "error: --select: 1 required ID missing\n"},
       {{"--format"}, "error: --format: 1 required FORMAT missing\n"},
       {{"--base"}, "error: --base: 1 required REF missing\n"},
       {{"--base", "HEAD", "--all"}, "error: --base excludes --all\n"},
       {{"--all", "--base", "main"}, "error: --base excludes --all\n"},
       {{"--ALL"}, "error: The following argument was not expected: --ALL\n"},
-      {{"stray"}, "error: The following argument was not expected: stray\n"},
+      {{"stray"}, "error: path 'stray' does not exist\n"},
+      {{"--all", ".."}, "error: path '..' lies outside the repository at '"},
       {{"guide", "--all"}, "error: The following argument was not expected: --all\n"},
       {{"guide", "--format=json"}, "error: The following argument was not expected: --format=json\n"},
       {{"guide", "Setup"}, "error: TOPIC: invalid value 'Setup' (possible values: setup, triage, tune)\n"},
@@ -158,15 +176,28 @@ TEST(CommandLine, TopLevelOptionsBeforeGuideAreAcceptedAndIgnored) {
   }
 }
 
-TEST(CommandLine, NoFindingsPrintsNothingInEitherFormat) {
+// An empty JSON document would not parse: no findings is an empty array there, and nothing
+// in the formats that print a line or block per finding.
+TEST(CommandLine, NoFindingsIsAnEmptyJsonArrayAndNothingElsewhere) {
   TempRepo repo;
   repo.write("pyproject.toml", "[project]\nname = \"demo\"\n");
   repo.init_git_and_commit();
-  for (std::vector<std::string> args : {std::vector<std::string>{"--all"}, std::vector<std::string>{"--all", "--format", "json"},
-                                        std::vector<std::string>{}, std::vector<std::string>{"--format", "json"}}) {
-    RunResult r = repo.lopwick(args);
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"--all"}, ""},
+      {{}, ""},
+      {{"--all", "--format", "json"}, "[]\n"},
+      {{"--format", "json"}, "[]\n"},  // diff mode with nothing changed
+      {{"--all", "--format", "github"}, ""},
+      {{"--all", "--format", "concise"}, ""},
+      {{"--all", "--color", "always"}, ""},
+  };
+  for (const auto& c : cases) {
+    RunResult r = repo.lopwick(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
   }
 }

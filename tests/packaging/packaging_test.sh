@@ -63,10 +63,21 @@ test_wheel() {
   (cd "$tmp/src" && "$python" -m pip wheel --no-build-isolation --no-deps -w "$tmp/dist" .) \
     >"$log" 2>&1 || { fail_log "pip wheel"; return 1; }
 
-  local platform wheels
-  platform=$("$python" -c 'import sysconfig; print(sysconfig.get_platform().replace("-", "_").replace(".", "_"))')
+  # The platform tag states the newest glibc the executable needs, read here with readelf
+  # from the executable inside the wheel: manylinux_2_NN_<arch>.
+  local platform wheels glibc
   wheels=$(cd "$tmp/dist" && ls)
+  "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+    "$tmp/dist/$wheels" "lopwick-$version.data/scripts/lopwick" >"$tmp/wheel-lopwick" 2>"$log" ||
+    { fail_log "no executable lopwick-$version.data/scripts/lopwick in $wheels"; return 1; }
+  glibc=$(readelf --version-info "$tmp/wheel-lopwick" | grep -o 'Name: GLIBC_2\.[0-9]*' | sed 's/.*GLIBC_2\.//' |
+          sort -n | tail -n 1)
+  [ -n "$glibc" ] || { fail "the executable references no GLIBC_2.* version"; return 1; }
+  platform="manylinux_2_${glibc}_$(uname -m)"
   same "wheel file" "lopwick-$version-py3-none-$platform.whl" "$wheels" || return 1
+  same "wheel tag" "Tag: py3-none-$platform" \
+    "$("$python" -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())' \
+       "$tmp/dist/$wheels" "lopwick-$version.dist-info/WHEEL" | grep '^Tag: ')" || return 1
 
   "$python" -m venv "$tmp/venv" >"$log" 2>&1 || { fail_log "python3 -m venv"; return 1; }
   "$tmp/venv/bin/python" -m pip install --no-deps "$tmp/dist/$wheels" >"$log" 2>&1 ||
