@@ -143,16 +143,31 @@ TEST(Callers, CallReferencesAndByNameTable) {
   EXPECT_TRUE(callers.call_refs(repo.function("shapes.py", "Klass.show")).empty());
 }
 
-TEST(Callers, StarImportFilesNamesByName) {
+TEST(Callers, StarImportsAreFollowedForPlainCalls) {
   auto repo = index_repo({
-      {"tools.py", "def fetch():\n    pass\n"},
-      {"a.py", "from tools import *\nfetch()\nprint(1)\n"},
+      {"tools.py", "def fetch():\n    pass\ndef _hidden():\n    pass\n"},
+      {"a.py",
+       "from tools import *\n"      // 1
+       "from outside import *\n"    // 2
+       "fetch()\n"                  // 3
+       "print(1)\n"                 // 4
+       "_hidden()\n"                // 5
+       "def f(fetch):\n"            // 6
+       "    fetch()\n"              // 7
+       "def g():\n"                 // 8
+       "    fetch()\n"},            // 9
       {"b.py", "fetch()\nprint(1)\n"},
   });
   Callers callers(repo.index);
-  expect_targets(repo, callers, "a.py", {{2, "by-name fetch"}, {3, "by-name print"}});
+  // Found in tools; a builtin, a private name and a parameter stay as before.
+  expect_targets(repo, callers, "a.py",
+                 {{3, "resolved tools.py:fetch"},
+                  {4, "by-name print"},
+                  {5, "by-name _hidden"},
+                  {7, "by-name fetch"},
+                  {9, "resolved tools.py:fetch"}});
   expect_targets(repo, callers, "b.py", {{1, "ignored"}, {2, "ignored"}});
-  EXPECT_TRUE(callers.call_refs(repo.function("tools.py", "fetch")).empty());
+  EXPECT_EQ(callers.call_refs(repo.function("tools.py", "fetch")).size(), 2u);
 }
 
 TEST(Callers, BaseOrderDecidesMethodLookup) {
