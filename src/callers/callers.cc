@@ -2,6 +2,7 @@
 #include "callers/callers.h"
 
 #include <algorithm>
+#include <map>
 
 namespace lw {
 
@@ -151,22 +152,25 @@ void Callers::mark_dispatch_targets() {
   if (index.dispatch_sites.empty()) return;
   // The prefixes every function is reached by, and those of each class's methods.
   std::unordered_set<std::string_view> anywhere;
-  std::unordered_map<ClassId, std::unordered_set<std::string_view>> in_class;
-  std::vector<std::vector<ClassId>> subclasses;
+  std::map<ClassId, std::vector<std::string_view>> by_receiver;  // the sites of each own-receiver class
   for (const DispatchSite& site : index.dispatch_sites) {
-    if (!site.class_id) {
+    if (site.class_id) {
+      by_receiver[*site.class_id].push_back(site.prefix);
+    } else {
       anywhere.insert(site.prefix);
-      continue;
     }
-    if (subclasses.empty()) {
-      subclasses.resize(index.classes.size());
-      for (ClassId c = 0; c < index.classes.size(); ++c) {
-        for (const BaseRef& base : class_bases_[c]) {
-          if (base) subclasses[*base].push_back(c);
-        }
+  }
+  std::unordered_map<ClassId, std::unordered_set<std::string_view>> in_class;
+  if (!by_receiver.empty()) {
+    std::vector<std::vector<ClassId>> subclasses(index.classes.size());
+    for (ClassId c = 0; c < index.classes.size(); ++c) {
+      for (const BaseRef& base : class_bases_[c]) {
+        if (base) subclasses[*base].push_back(c);
       }
     }
-    for (ClassId c : class_family(*site.class_id, subclasses)) in_class[c].insert(site.prefix);
+    for (const auto& [cls, prefixes] : by_receiver) {
+      for (ClassId c : class_family(cls, subclasses)) in_class[c].insert(prefixes.begin(), prefixes.end());
+    }
   }
   for (FunctionId f = 0; f < index.functions.size(); ++f) {
     const FunctionDef& fn = index.functions[f];

@@ -291,6 +291,46 @@ TEST(Callers, ReexportsOnlyFromInitialisers) {
   ASSERT_EQ(callers.call_refs(run).size(), 1u);
 }
 
+TEST(Callers, BuiltNamesReachTheClassFamilyOrEveryFunction) {
+  auto repo = index_repo({
+      {"memo.py",
+       "class Base:\n"
+       "    def get(self, key):\n"
+       "        return getattr(self, f'_memo_{key}')()\n"
+       "    def _memo_base(self):\n        pass\n"
+       "    def do_base(self):\n        pass\n"
+       "class Child(Base):\n"
+       "    def _memo_child(self):\n        pass\n"
+       "    def do_child(self):\n        pass\n"
+       "class Grand(Child):\n"
+       "    def _memo_grand(self):\n        pass\n"
+       "class Mid(Base):\n"
+       "    def go(self, k):\n"
+       "        return getattr(type(self), 'do_' + k)\n"
+       "class Low(Mid):\n"
+       "    def do_low(self):\n        pass\n"
+       "class Other:\n"
+       "    def _memo_other(self):\n        pass\n"
+       "def _memo_free():\n    pass\n"},
+      {"visit.py",
+       "def walk(visitor, node):\n"
+       "    return getattr(visitor, 'visit_' + node.kind)(node)\n"
+       "class V:\n"
+       "    def visit_name(self):\n        pass\n"
+       "    def visit(self):\n        pass\n"
+       "def visit_free():\n    pass\n"
+       "def revisit_x():\n    pass\n"},
+  });
+  Callers callers(repo.index);
+  std::set<std::string> exempt;
+  for (FunctionId f = 0; f < repo.index.functions.size(); ++f) {
+    if (callers.is_dispatch_exempt(f)) exempt.insert(std::string(repo.index.functions[f].qualified_name));
+  }
+  // Mid's family is Base above and Low below; Child is a sibling branch.
+  EXPECT_EQ(exempt, (std::set<std::string>{"Base._memo_base", "Child._memo_child", "Grand._memo_grand",
+                                           "Base.do_base", "Low.do_low", "V.visit_name", "visit_free"}));
+}
+
 TEST(Callers, GetattrReachesClassMethodsOrModuleFunctions) {
   auto repo = index_repo({
       {"registry.py",
