@@ -293,7 +293,8 @@ TEST(Callers, ReexportsOnlyFromInitialisers) {
 
 TEST(Callers, BuiltNamesReachTheClassFamilyOrEveryFunction) {
   auto repo = index_repo({
-      {"memo.py",
+      // After visit.py: its class ids are rebased by the merge.
+      {"widgets.py",
        "class Base:\n"
        "    def get(self, key):\n"
        "        return getattr(self, f'_memo_{key}')()\n"

@@ -98,6 +98,27 @@ TEST(DefinitionWalk, ImportBindingForms) {
   EXPECT_FALSE(must_index("from m import n\n").has_star_import);
 }
 
+TEST(DefinitionWalk, StarImportsAndAllDeclarations) {
+  test::SnippetOptions in_package;
+  in_package.path = "pkg/sub/mod.py";
+  FileIndex f = must_index(
+      "from ._config import *\n"
+      "from os.path import *\n"
+      "if x:\n"
+      "    from .. import *\n"
+      "def f():\n"
+      "    from inner import *\n"
+      "from ... import *\n",
+      in_package);
+  // In statement order, made absolute; a relative module above the top is left out, and a
+  // star import in a body is no module-level one.
+  EXPECT_EQ(test::texts(f.star_imports), (std::vector<std::string>{"pkg.sub._config", "os.path", "pkg"}));
+  EXPECT_FALSE(f.declares_all);
+  EXPECT_TRUE(must_index("__all__ = []\n").declares_all);
+  EXPECT_TRUE(must_index("__all__ += ['a']\n").declares_all);
+  EXPECT_FALSE(must_index("def f():\n    __all__ = ['a']\n").declares_all);
+}
+
 TEST(DefinitionWalk, ImportsInsideBodiesBindInTheirScope) {
   FileIndex f = must_index(
       "def f():\n"
