@@ -113,7 +113,7 @@ Resolution Resolver::member(std::string_view module, std::string_view name, int 
   }
 }
 
-bool Resolver::star_exports(FileId file, std::string_view name, int depth, StarChain& chain) const {
+bool Resolver::star_exports(FileId file, std::string_view name, int depth, const StarChain& chain) const {
   // Each module is searched once: whether a module exports a name does not depend on the
   // way the search reached it, so a web of star imports costs its size, not its paths.
   std::vector<std::pair<FileId, int>> stack{{file, depth}};
@@ -186,7 +186,7 @@ Resolution Resolver::module_level(FileId file, std::string_view name, bool stars
     if (auto r = through_stars(file, name, 0, chain)) return std::move(*r);
   }
   if (name == "object") return resolution::Neutral{};
-  // Builtins, and names that only a star import could bind without saying so here.
+  // Builtins, and names only a star import binds (followed for calls: resolve_called_name).
   return resolution::Unresolved{};
 }
 

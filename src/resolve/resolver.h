@@ -66,8 +66,12 @@ class Resolver {
   // The files whose star imports the current lookup is following, outermost first.
   using StarChain = std::vector<FileId>;
   Resolution member(std::string_view module, std::string_view name, int depth, StarChain& chain) const;
+  // The name as the first of the file's star-imported modules that exports it provides it;
+  // none when no module does. Modules on the chain are skipped, so cycles end.
   std::optional<Resolution> through_stars(FileId file, std::string_view name, int depth, StarChain& chain) const;
-  bool star_exports(FileId file, std::string_view name, int depth, StarChain& chain) const;
+  // A star import of the file's module brings the name: listed in its `__all__`, or, without
+  // one, a public name it binds or star-imports itself.
+  bool star_exports(FileId file, std::string_view name, int depth, const StarChain& chain) const;
   Resolution module_level(FileId file, std::string_view name, bool stars) const;
   Resolution in_scopes(FileId file, ScopeId scope, std::string_view name, bool stars) const;
 
