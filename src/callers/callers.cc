@@ -2,6 +2,7 @@
 #include "callers/callers.h"
 
 #include <algorithm>
+#include <map>
 
 namespace lw {
 
@@ -143,6 +144,71 @@ Callers::Callers(const RepoIndex& index)
       if (marked) getattr_exempt_.insert(f);
     }
   }
+  mark_dispatch_targets();
+}
+
+void Callers::mark_dispatch_targets() {
+  const RepoIndex& index = *index_;
+  if (index.dispatch_sites.empty()) return;
+  // The prefixes every function is reached by, and those of each class's methods.
+  std::unordered_set<std::string_view> anywhere;
+  std::map<ClassId, std::vector<std::string_view>> by_receiver;  // the sites of each own-receiver class
+  for (const DispatchSite& site : index.dispatch_sites) {
+    if (site.class_id) {
+      by_receiver[*site.class_id].push_back(site.prefix);
+    } else {
+      anywhere.insert(site.prefix);
+    }
+  }
+  std::unordered_map<ClassId, std::unordered_set<std::string_view>> in_class;
+  if (!by_receiver.empty()) {
+    std::vector<std::vector<ClassId>> subclasses(index.classes.size());
+    for (ClassId c = 0; c < index.classes.size(); ++c) {
+      for (const BaseRef& base : class_bases_[c]) {
+        if (base) subclasses[*base].push_back(c);
+      }
+    }
+    for (const auto& [cls, prefixes] : by_receiver) {
+      for (ClassId c : class_family(cls, subclasses)) in_class[c].insert(prefixes.begin(), prefixes.end());
+    }
+  }
+  for (FunctionId f = 0; f < index.functions.size(); ++f) {
+    const FunctionDef& fn = index.functions[f];
+    const std::unordered_set<std::string_view>* own = nullptr;
+    if (fn.class_id) {
+      auto it = in_class.find(*fn.class_id);
+      if (it != in_class.end()) own = &it->second;
+    }
+    if (anywhere.empty() && own == nullptr) continue;
+    // Every prefix ends with `_`: only the name's heads that do are looked up.
+    std::string_view name = fn.name;
+    for (size_t end = name.find('_', 2); end != std::string_view::npos; end = name.find('_', end + 1)) {
+      std::string_view head = name.substr(0, end + 1);
+      if (anywhere.count(head) || (own && own->count(head))) {
+        dispatch_exempt_.insert(f);
+        break;
+      }
+    }
+  }
+}
+
+// The class, every class it inherits from and every class that inherits from it, through
+// resolved bases.
+std::vector<ClassId> Callers::class_family(ClassId cls, const std::vector<std::vector<ClassId>>& subclasses) const {
+  std::vector<ClassId> family = ancestors(cls);
+  family.push_back(cls);
+  std::unordered_set<ClassId> seen{cls};
+  std::vector<ClassId> stack{cls};
+  while (!stack.empty()) {
+    ClassId top = stack.back();
+    stack.pop_back();
+    for (ClassId sub : subclasses[top]) {
+      if (!seen.insert(sub).second) continue;
+      family.push_back(sub);
+      stack.push_back(sub);
+    }
+  }
+  return family;
 }
 
 const std::vector<CallId>& Callers::by_name(std::string_view name) const {
@@ -166,10 +232,10 @@ CallTarget init_target(const Callers& callers, ClassId cls) {
 CallTarget Callers::classify_call(const CallSite& call) const {
   const auto& functions = index_->functions;
   if (auto* plain = std::get_if<callee::Plain>(&call.callee)) {
-    Resolution r = resolver_.resolve_name(call.file, call.scope, plain->name);
+    Resolution r = resolver_.resolve_called_name(call.file, call.scope, plain->name);
     if (auto* fn = std::get_if<resolution::Function>(&r)) return call_target::Resolved{fn->id, false};
     if (auto* cls = std::get_if<resolution::Class>(&r)) return init_target(*this, cls->id);
-    // A name that only a star import can bind may be any function of that name.
+    // A name no star import is known to export may be any function of that name.
     if (std::holds_alternative<resolution::Unresolved>(r) && index_->files[call.file].has_star_import) {
       return call_target::ByName{plain->name};
     }

@@ -66,12 +66,17 @@ class Callers {
   bool is_overridden(FunctionId f) const { return overridden_.count(f) != 0; }
   bool is_reexported(FunctionId f) const { return reexported_.count(f) != 0; }
   bool is_getattr_exempt(FunctionId f) const { return getattr_exempt_.count(f) != 0; }
+  // A getattr, hasattr or setattr call with a built name may reach the function.
+  bool is_dispatch_exempt(FunctionId f) const { return dispatch_exempt_.count(f) != 0; }
 
   // Some base of the method's class is unresolved, or lookup_method(base, name, 1) is not
   // Absent on some base: the method overrides something, or might.
   bool may_override(FunctionId f) const;
 
  private:
+  void mark_dispatch_targets();
+  std::vector<ClassId> class_family(ClassId cls, const std::vector<std::vector<ClassId>>& subclasses) const;
+
   std::vector<std::vector<BaseRef>> class_bases_;
   // Every function's call references, grouped by FunctionId, each group in CallId order.
   Grouped<CallRef> call_refs_;
@@ -83,6 +88,7 @@ class Callers {
   std::unordered_set<FunctionId> overridden_;
   std::unordered_set<FunctionId> reexported_;
   std::unordered_set<FunctionId> getattr_exempt_;
+  std::unordered_set<FunctionId> dispatch_exempt_;
   std::unordered_map<std::string_view, std::vector<CallId>> by_name_;  // views of index atoms
 };
 

@@ -56,6 +56,10 @@ bool is_exempt(const Callers& callers, FunctionId f, const CheckConfig& cfg) {
   if (name != "__init__" && is_dunder(name)) return true;
   // Named in __all__, spelled as a string, or used as a value: reached where no call shows.
   if (index.all_names.count(name) || index.string_names.count(name) || index.value_uses.count(name)) return true;
+  // Spelled by a reflection call that builds the name from a prefix.
+  if (callers.is_dispatch_exempt(f)) return true;
+  // The public methods of a class named in __all__ are that API's too.
+  if (fn.class_id && !starts_with(name, "_") && index.all_names.count(index.classes[*fn.class_id].name)) return true;
   // A class that is passed around is constructed where no call can be seen.
   if (name == "__init__" && fn.class_id && index.value_uses.count(index.classes[*fn.class_id].name)) return true;
   if (callers.is_reexported(f) || callers.is_overridden(f) || callers.is_getattr_exempt(f)) return true;

@@ -8,6 +8,7 @@
 #include "index/call_site.h"
 #include "index/value.h"
 #include "index/definitions.h"
+#include "index/dispatch.h"
 #include "index/imports.h"
 #include "index/markers.h"
 #include "index/mentions.h"
@@ -71,6 +72,9 @@ struct Entered {
   uint32_t state = 0;
   uint32_t aux = 0;  // Call: the pending call; ClassBody, FunctionParts: the body's state
   bool mentioned = false;  // a leaf whose mention is already taken
+  // The definition's name is no mention of that word: a class or a function outside a class
+  // body would otherwise keep alive, or be cited for, every namesake elsewhere.
+  bool name_unmentioned = false;
 };
 
 struct Frame {
@@ -79,6 +83,7 @@ struct Frame {
   uint32_t aux;
   Rule rule;
   bool started;
+  bool name_unmentioned;
 };
 
 class Walk {
@@ -96,6 +101,7 @@ class Walk {
   void leave(const Frame& f);
 
   Entered on_call(TSNode n, uint32_t state);
+  void note_dispatch(TSNode call, const State& st);
   void on_pair(TSNode n);
   void on_string(TSNode n);
   Entered on_assignment(TSNode n, uint32_t state);
@@ -126,6 +132,7 @@ class Walk {
   std::vector<PendingCall> pending_;
   DottedMemo memo_;
   MentionCollector words_;
+  DispatchCollector dispatch_;
   uint32_t open_values_ = 0;  // enclosing calls and parameter defaults
 };
 
@@ -168,7 +175,7 @@ void Walk::run(TSNode root) {
     Mode mode = Mode::Walk;
     uint32_t state = top.state;
     if (!child_mode(top, child, c, mode, state)) {
-      words_.mention_subtree(s_, c);
+      if (!(top.name_unmentioned && lw_cursor_current_field_id(&c) == g_.f_name)) words_.mention_subtree(s_, c);
       continue;
     }
     TSNode parent = top.node;
@@ -181,6 +188,7 @@ void Walk::run(TSNode root) {
     }
   }
   s_.cursors.give(c);
+  dispatch_.finish(s_, out_);
   out_.mentions = words_.finish();
   build_tables();
 }
@@ -195,7 +203,7 @@ void Walk::build_tables() {
 
 void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {
   if (e.rule == Rule::Call || e.rule == Rule::DefaultValue) ++open_values_;
-  frames.push_back(Frame{n, e.state, e.aux, e.rule, false});
+  frames.push_back(Frame{n, e.state, e.aux, e.rule, false, e.name_unmentioned});
 }
 
 void Walk::leave(const Frame& f) {
@@ -344,7 +352,15 @@ Entered Walk::enter_target(TSNode n, Mode mode, uint32_t state, TSNode parent) {
 Entered Walk::on_call(TSNode n, uint32_t state) {
   const State& st = states_[state];
   pending_.push_back(begin_call(s_, n, out_.scopes[st.scope], st.scope, st.main_guard, text_limit(), out_));
+  note_dispatch(n, st);
   return {Rule::Call, state, static_cast<uint32_t>(pending_.size() - 1)};
+}
+
+// A getattr, hasattr or setattr call may look its member up by a built name.
+void Walk::note_dispatch(TSNode call, const State& st) {
+  const auto* plain = std::get_if<callee::Plain>(&pending_.back().site.callee);
+  if (plain == nullptr || !(plain->name == "getattr" || plain->name == "hasattr" || plain->name == "setattr")) return;
+  dispatch_.on_reflection_call(s_, call, out_.scopes[st.scope], st.scope, out_);
 }
 
 void Walk::on_pair(TSNode n) {
@@ -366,10 +382,12 @@ Entered Walk::on_assignment(TSNode n, uint32_t state) {
   TSNode right = s_.field(n, g_.f_right);
   bool has_right = !ts_node_is_null(right);
   if (states_[state].module_level && has_right && !ts_node_is_null(left) && s_.text_of(left) == "__all__") {
+    out_.declares_all = true;
     collect_all(right);
   }
-  bool constant = s_.is(left, g_.identifier) && s_.is(n, g_.assignment) && has_right &&
-                  canonical_literal(s_, right).has_value();
+  bool plain_name = s_.is(left, g_.identifier) && s_.is(n, g_.assignment) && has_right;
+  if (plain_name) dispatch_.on_assignment(s_, left, right, states_[state].scope);
+  bool constant = plain_name && canonical_literal(s_, right).has_value();
   return {constant ? Rule::AssignmentConstant : Rule::Assignment, state, 0};
 }
 
@@ -386,8 +404,9 @@ Entered Walk::on_if(TSNode n, uint32_t state) {
 
 void Walk::on_import(TSNode n, uint32_t state) {
   ImportStatement imported = read_import(s_, n, in_.package);
-  if (imported.star) out_.has_star_import = true;
   ScopeId scope = states_[state].scope;
+  if (imported.star) out_.has_star_import = true;
+  if (imported.star_module && scope == 0) out_.star_imports.push_back(*imported.star_module);
   for (auto& b : imported.bindings) {
     // Module-level imports are kept apart from the bindings of bodies.
     auto& map = scope == 0 ? imports_ : bindings_[scope];
@@ -474,7 +493,7 @@ Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
   inner.main_guard = st.main_guard;
   inner.owner = State::Owner::Class;
   inner.owner_id = id;
-  return {Rule::ClassBody, state, push_state(inner)};
+  return {Rule::ClassBody, state, push_state(inner), false, true};
 }
 
 Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
@@ -534,7 +553,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
     if (!inserted) slot->second = std::nullopt;  // defined twice: ambiguous
   }
   out_.functions.push_back(std::move(fd));
-  if (ts_node_is_null(body)) return {Rule::FunctionParts, state, kNoState};
+  if (ts_node_is_null(body)) return {Rule::FunctionParts, state, kNoState, false, !method};
 
   const FunctionDef& def = out_.functions.back();
   Scope scope;
@@ -546,7 +565,7 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
   }
   inner.scope = new_scope(std::move(scope));
   for (const auto& p : def.params) bindings_[inner.scope].insert_or_assign(p.name, binding::Local{});
-  return {Rule::FunctionParts, state, push_state(inner)};
+  return {Rule::FunctionParts, state, push_state(inner), false, !method};
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ Grammar build() {
   g.attribute = named(l, "attribute");
   g.augmented_assignment = named(l, "augmented_assignment");
   g.await_ = named(l, "await");
+  g.binary_operator = named(l, "binary_operator");
   g.block = named(l, "block");
   g.call = named(l, "call");
   g.class_definition = named(l, "class_definition");

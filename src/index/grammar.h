@@ -16,7 +16,8 @@ struct Grammar {
   const TSLanguage* language = nullptr;
 
   // Named node kinds.
-  TSSymbol aliased_import, argument_list, assignment, attribute, augmented_assignment, await_, block, call,
+  TSSymbol aliased_import, argument_list, assignment, attribute, augmented_assignment, await_, binary_operator, block,
+      call,
       class_definition, comment, concatenated_string, decorated_definition, decorator, default_parameter,
       dictionary_splat, dictionary_splat_pattern, dotted_name, ellipsis, expression_statement, false_, float_,
       for_in_clause, for_statement, function_definition, future_import_statement, generator_expression,

@@ -118,6 +118,7 @@ ImportStatement read_import(const Syntax& s, TSNode statement, const std::option
     }
     if (has_wildcard(s, statement)) {
       out.star = true;
+      if (absolute && !absolute->empty()) out.star_module = s.arena.intern(*absolute);
       return out;
     }
     read_from_names(s, statement, absolute, out);

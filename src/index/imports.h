@@ -18,6 +18,7 @@ struct ImportBinding {
 struct ImportStatement {
   std::vector<ImportBinding> bindings;  // in order; a later one replaces an earlier one
   bool star = false;                    // `from m import *`: binds nothing
+  std::optional<Atom> star_module;      // its m, when m is absolute or made so
 };
 
 // The bindings of an import_statement, import_from_statement or future_import_statement.

@@ -1,5 +1,6 @@
 #include "index/merge.h"
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
@@ -83,6 +84,13 @@ FileRecord file_record(F& f, const Base& base, Arena& own) {
   r.is_test = f.is_test;
   r.is_example = f.is_example;
   r.has_star_import = f.has_star_import;
+  r.declares_all = f.declares_all;
+  r.star_imports = take(f.star_imports);
+  if (f.declares_all) {
+    r.exports.assign(f.all_names.begin(), f.all_names.end());
+    std::sort(r.exports.begin(), r.exports.end());
+    r.exports.erase(std::unique(r.exports.begin(), r.exports.end()), r.exports.end());
+  }
   return r;
 }
 
@@ -114,6 +122,10 @@ void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
   add_all(repo.test_private_names, f.test_private_names);
   add_all(repo.value_uses, f.value_uses);
   for (auto& site : f.getattr_sites) repo.getattr_sites.emplace_back(base.file, take(site));
+  for (const auto& site : f.dispatch_sites) {
+    repo.dispatch_sites.push_back(site);
+    if (site.class_id) *repo.dispatch_sites.back().class_id += base.classes;
+  }
 }
 
 // Both merges. With `consume` set, a record no one else shares is moved out and released at

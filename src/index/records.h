@@ -183,6 +183,15 @@ struct GetattrSite {
   DottedName target;
 };
 
+// A getattr, hasattr or setattr call whose member name is built at run time from a literal
+// lead (`"visit_" + kind`): it may reach every function whose name starts with `prefix`. With
+// `class_id` set, the receiver is the method's own instance or class, and only the methods of
+// that class, its ancestors and its descendants are meant.
+struct DispatchSite {
+  Atom prefix;
+  std::optional<ClassId> class_id;
+};
+
 // A word and the lines it occurs on (no line twice in a row).
 struct Mention {
   Atom word;
@@ -206,6 +215,9 @@ struct FileIndex {
   bool is_test = false;
   bool is_example = false;
   bool has_star_import = false;
+  bool declares_all = false;  // a module-level `__all__` assignment, even of nothing
+  // The modules of the module-level `from m import *` statements, in statement order.
+  std::vector<Atom> star_imports;
   std::vector<ClassDef> classes;
   std::vector<Atom> all_names;
   std::vector<Atom> string_names;
@@ -216,6 +228,7 @@ struct FileIndex {
   std::vector<Atom> value_uses;
   std::vector<TopLevelName> top_level;
   std::vector<GetattrSite> getattr_sites;
+  std::vector<DispatchSite> dispatch_sites;
 };
 
 // The head of a FileIndex as the repository index keeps it.
@@ -230,6 +243,9 @@ struct FileRecord {
   bool is_test = false;
   bool is_example = false;
   bool has_star_import = false;
+  bool declares_all = false;
+  std::vector<Atom> star_imports;
+  std::vector<Atom> exports;  // the file's own `__all__` names, sorted, unique
 };
 
 using NameSet = AtomSet;
@@ -244,6 +260,7 @@ struct RepoIndex {
   std::deque<FunctionDef> functions;
   std::deque<CallSite> calls;
   std::vector<std::pair<FileId, GetattrSite>> getattr_sites;
+  std::vector<DispatchSite> dispatch_sites;
   NameSet all_names;
   NameSet string_names;
   NameSet registered_names;

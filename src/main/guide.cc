@@ -96,9 +96,9 @@ lines that do.
 
 - `one-impl` misses a test implementation, a base or subclass it cannot resolve,
   and a plain base class (no `ABC`, no abstract methods) with one subclass.
-- Calls count only when resolved (`f()`, `mod.f()`, `self.m()`, `Class()`); a
-  call on a variable (`tr.done()`) that could bind to the function silences the
-  counters.
+- Calls count only when resolved (`f()`, `mod.f()`, `self.m()`, `Class()`, a
+  name from `from m import *` that m exports); a call on a variable
+  (`tr.done()`) that could bind to the function silences the counters.
 - All checks are silent for functions used as values, decorated functions,
   overrides, overridden methods, and methods of a class whose base comes from
   outside the repository.
@@ -107,8 +107,13 @@ lines that do.
   target lies outside the repository, a public wrapper of a private function,
   `*args`, and a body of more than one statement.
 - `dead-code` misses callers that are themselves dead, a name mentioned only in
-  prose or in `__all__`, a name shared with another method, and public names in
-  a `py.typed` package.
+  prose or in `__all__`, a name shared with another method (a method's `def`
+  line is a mention, a function's or class's is not), and public names in a
+  `py.typed` package.
+- A name built for `getattr`, `setattr` or `hasattr` from a literal lead
+  (`"visit_" + kind`) silences every function of the repository whose name
+  starts with that lead, or, when the receiver is `self` or `cls`, every such
+  method of the class, its bases and its subclasses.
 - Files with syntax errors are skipped.
 - Diff mode ignores untracked files (`git add -N` includes them).
 
@@ -146,12 +151,18 @@ disable = ["one-impl"]
 its header (the decorators through the closing `:`). The reason is mandatory.
 
 **Always exempt**, whatever the configuration: test code; generated files
-(`Do not edit` or `DO NOT EDIT` in the first 5 lines); names in `__all__`; names
-re-exported from an `__init__.py`; dunder methods (`const-param` does check
-`__init__`); ABCs passed to `X.register(...)`; and any name passed as a string
-to `getattr`, `setattr`, `hasattr`, `patch` or `patch.object` (a dotted path
-counts by its last part) or used as a string key in a registry dict such as
-`{"csv": CsvExporter}`. Docstrings and string type annotations do not count.
+(`Do not edit` or `DO NOT EDIT` in the first 5 lines); names in `__all__`, and
+the public methods of a class named there; names re-exported from an
+`__init__.py`; dunder methods (`const-param` does check `__init__`); ABCs passed
+to `X.register(...)`; any name passed as a string to `getattr`, `setattr`,
+`hasattr`, `patch` or `patch.object` (a dotted path counts by its last part) or
+used as a string key in a registry dict such as `{"csv": CsvExporter}`; and the
+functions a name built for `getattr`, `setattr` or `hasattr` can reach: its
+literal lead (`"visit_" + kind`, `"_key_%s" % k`, `f"_on_{event}"`, also through
+a variable assigned so in the same function), when at least 3 characters long
+and ending in `_`, starts their names; with `self` or `cls` as the receiver only
+methods of that class, its bases and its subclasses count. Docstrings and string
+type annotations do not count.
 
 All checks but `one-impl` also exempt decorated functions (unless
 `ignore-decorators` lists every decorator), functions used as a value anywhere
@@ -166,8 +177,14 @@ with `keep`, or by listing `pass-through` in `disable`.
 
 `dead-code` counts mentions, not calls: any identifier or attribute with the
 name, a string holding it, or the word in any file that is not `.py` (a
-template, TOML, Markdown), `docs/` and `examples/` included. It also exempts
-entry points, Alembic `upgrade`/`downgrade`, `_repr_*_` hooks, and public names
+template, TOML, Markdown), `docs/` and `examples/` included. The name a `class`
+or a function `def` introduces is no mention; a method's `def` is. It also
+exempts entry points, Alembic `upgrade`/`downgrade`, `_repr_*_` hooks, pytest
+hooks (`pytest_*`), the setup and teardown methods (`setUp`, `tearDown`,
+`setUpClass`, `tearDownClass`, `asyncSetUp`, `asyncTearDown`, `setup_method`,
+`teardown_method`, `setup_class`, `teardown_class`) and functions
+(`setUpModule`, `tearDownModule`, `setup_module`, `teardown_module`,
+`setup_function`, `teardown_function`) that test runners call, and public names
 in a package that ships `py.typed`.
 
 A library's public functions are called from outside the repository, so their

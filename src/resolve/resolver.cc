@@ -2,6 +2,10 @@
 // answer would count a call that never happens, a missing one only keeps a check silent.
 #include "resolve/resolver.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
 #include "base/text.h"
 
 namespace lw {
@@ -61,6 +65,11 @@ const Resolver::ModuleEntry* Resolver::find_module(std::string_view name) const 
 }
 
 Resolution Resolver::resolve_in_module(std::string_view module, std::string_view name, int depth) const {
+  StarChain chain;
+  return member(module, name, depth, chain);
+}
+
+Resolution Resolver::member(std::string_view module, std::string_view name, int depth, StarChain& chain) const {
   // A re-export hop continues the loop instead of recursing; each hop costs one depth. The
   // views stay valid: they are the caller's or the index's atoms.
   std::string_view m = module;
@@ -96,13 +105,71 @@ Resolution Resolver::resolve_in_module(std::string_view module, std::string_view
         n = imported->name;
         continue;
       }
+    } else if (!file.star_imports.empty()) {
+      if (auto r = through_stars(entry->file, n, depth, chain)) return std::move(*r);
     }
     if (q_is_module) return resolution::Module{std::move(q)};
     return resolution::Unresolved{};
   }
 }
 
+bool Resolver::star_exports(FileId file, std::string_view name, int depth, const StarChain& chain) const {
+  // Each module is searched once: whether a module exports a name does not depend on the
+  // way the search reached it, so a web of star imports costs its size, not its paths.
+  std::vector<std::pair<FileId, int>> stack{{file, depth}};
+  std::unordered_set<FileId> seen(chain.begin(), chain.end());
+  seen.insert(file);
+  while (!stack.empty()) {
+    auto [f, d] = stack.back();
+    stack.pop_back();
+    const FileRecord& record = index_->files[f];
+    // A module with an `__all__` exports what it lists, and nothing else.
+    if (record.declares_all) {
+      if (std::binary_search(record.exports.begin(), record.exports.end(), name,
+                             [](std::string_view a, std::string_view b) { return a < b; })) {
+        return true;
+      }
+      continue;
+    }
+    if (starts_with(name, "_")) continue;
+    if (record.top_level_map.count(name) || record.imports.count(name)) return true;
+    if (d + 1 > kMaxModuleDepth) continue;
+    // Pushed in reverse: the first star import is searched first.
+    for (auto it = record.star_imports.rbegin(); it != record.star_imports.rend(); ++it) {
+      const ModuleEntry* entry = find_module(*it);
+      if (entry == nullptr || !entry->unique || !seen.insert(entry->file).second) continue;
+      stack.emplace_back(entry->file, d + 1);
+    }
+  }
+  return false;
+}
+
+std::optional<Resolution> Resolver::through_stars(FileId file, std::string_view name, int depth,
+                                                  StarChain& chain) const {
+  chain.push_back(file);
+  std::optional<Resolution> out;
+  for (Atom star : index_->files[file].star_imports) {
+    if (depth + 1 > kMaxModuleDepth) {
+      out = resolution::Unresolved{};
+      break;
+    }
+    const ModuleEntry* entry = find_module(star);
+    if (entry == nullptr || !entry->unique) continue;
+    if (std::find(chain.begin(), chain.end(), entry->file) != chain.end()) continue;
+    if (!star_exports(entry->file, name, depth + 1, chain)) continue;
+    // The first module that exports the name decides what it is.
+    out = member(star, name, depth + 1, chain);
+    break;
+  }
+  chain.pop_back();
+  return out;
+}
+
 Resolution Resolver::resolve_module_level(FileId file, std::string_view name) const {
+  return module_level(file, name, false);
+}
+
+Resolution Resolver::module_level(FileId file, std::string_view name, bool stars) const {
   const FileRecord& record = index_->files[file];
   if (auto it = record.top_level_map.find(name); it != record.top_level_map.end()) {
     return from_top_level(it->second, it->first, file);
@@ -114,12 +181,24 @@ Resolution Resolver::resolve_module_level(FileId file, std::string_view name) co
     }
     return resolution::Unresolved{};
   }
+  if (stars && !record.star_imports.empty()) {
+    StarChain chain;
+    if (auto r = through_stars(file, name, 0, chain)) return std::move(*r);
+  }
   if (name == "object") return resolution::Neutral{};
-  // Builtins and names that only a star import could bind.
+  // Builtins, and names only a star import binds (followed for calls: resolve_called_name).
   return resolution::Unresolved{};
 }
 
 Resolution Resolver::resolve_name(FileId file, ScopeId scope, std::string_view name) const {
+  return in_scopes(file, scope, name, false);
+}
+
+Resolution Resolver::resolve_called_name(FileId file, ScopeId scope, std::string_view name) const {
+  return in_scopes(file, scope, name, true);
+}
+
+Resolution Resolver::in_scopes(FileId file, ScopeId scope, std::string_view name, bool stars) const {
   const FileRecord& record = index_->files[file];
   // Parents always precede their children, so the walk ends; the step bound only guards
   // against a malformed record.
@@ -149,7 +228,7 @@ Resolution Resolver::resolve_name(FileId file, ScopeId scope, std::string_view n
     scope = s.parent;
   }
   if (scope != 0) return resolution::Unresolved{};
-  return resolve_module_level(file, name);
+  return module_level(file, name, stars);
 }
 
 namespace {

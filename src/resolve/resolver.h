@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
+#include <vector>
 
 #include "base/text.h"
 #include "index/records.h"
@@ -48,6 +49,9 @@ class Resolver {
   Resolution resolve_in_module(std::string_view module, std::string_view name, int depth) const;
   Resolution resolve_module_level(FileId file, std::string_view name) const;
   Resolution resolve_name(FileId file, ScopeId scope, std::string_view name) const;
+  // The same for the name a call is made through: a name the file binds nowhere is looked up
+  // in the modules it star-imports.
+  Resolution resolve_called_name(FileId file, ScopeId scope, std::string_view name) const;
   Resolution resolve_path(FileId file, ScopeId scope, DottedName name) const;
   std::optional<FunctionId> resolve_entry_point(std::string_view value) const;
 
@@ -59,6 +63,18 @@ class Resolver {
   const ModuleEntry* find_module(std::string_view name) const;
 
  private:
+  // The files whose star imports the current lookup is following, outermost first.
+  using StarChain = std::vector<FileId>;
+  Resolution member(std::string_view module, std::string_view name, int depth, StarChain& chain) const;
+  // The name as the first of the file's star-imported modules that exports it provides it;
+  // none when no module does. Modules on the chain are skipped, so cycles end.
+  std::optional<Resolution> through_stars(FileId file, std::string_view name, int depth, StarChain& chain) const;
+  // A star import of the file's module brings the name: listed in its `__all__`, or, without
+  // one, a public name it binds or star-imports itself.
+  bool star_exports(FileId file, std::string_view name, int depth, const StarChain& chain) const;
+  Resolution module_level(FileId file, std::string_view name, bool stars) const;
+  Resolution in_scopes(FileId file, ScopeId scope, std::string_view name, bool stars) const;
+
   const RepoIndex* index_;
   std::unordered_map<std::string, ModuleEntry, TextHash, std::equal_to<>> modules_;
   std::unordered_set<std::string, TextHash, std::equal_to<>> package_prefixes_;

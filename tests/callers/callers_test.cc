@@ -143,16 +143,31 @@ TEST(Callers, CallReferencesAndByNameTable) {
   EXPECT_TRUE(callers.call_refs(repo.function("shapes.py", "Klass.show")).empty());
 }
 
-TEST(Callers, StarImportFilesNamesByName) {
+TEST(Callers, StarImportsAreFollowedForPlainCalls) {
   auto repo = index_repo({
-      {"tools.py", "def fetch():\n    pass\n"},
-      {"a.py", "from tools import *\nfetch()\nprint(1)\n"},
+      {"tools.py", "def fetch():\n    pass\ndef _hidden():\n    pass\n"},
+      {"a.py",
+       "from tools import *\n"      // 1
+       "from outside import *\n"    // 2
+       "fetch()\n"                  // 3
+       "print(1)\n"                 // 4
+       "_hidden()\n"                // 5
+       "def f(fetch):\n"            // 6
+       "    fetch()\n"              // 7
+       "def g():\n"                 // 8
+       "    fetch()\n"},            // 9
       {"b.py", "fetch()\nprint(1)\n"},
   });
   Callers callers(repo.index);
-  expect_targets(repo, callers, "a.py", {{2, "by-name fetch"}, {3, "by-name print"}});
+  // Found in tools; a builtin, a private name and a parameter stay as before.
+  expect_targets(repo, callers, "a.py",
+                 {{3, "resolved tools.py:fetch"},
+                  {4, "by-name print"},
+                  {5, "by-name _hidden"},
+                  {7, "by-name fetch"},
+                  {9, "resolved tools.py:fetch"}});
   expect_targets(repo, callers, "b.py", {{1, "ignored"}, {2, "ignored"}});
-  EXPECT_TRUE(callers.call_refs(repo.function("tools.py", "fetch")).empty());
+  EXPECT_EQ(callers.call_refs(repo.function("tools.py", "fetch")).size(), 2u);
 }
 
 TEST(Callers, BaseOrderDecidesMethodLookup) {
@@ -274,6 +289,47 @@ TEST(Callers, ReexportsOnlyFromInitialisers) {
   EXPECT_TRUE(callers.is_reexported(run));
   EXPECT_FALSE(callers.is_reexported(repo.function("pkg/impl.py", "other")));
   ASSERT_EQ(callers.call_refs(run).size(), 1u);
+}
+
+TEST(Callers, BuiltNamesReachTheClassFamilyOrEveryFunction) {
+  auto repo = index_repo({
+      // After visit.py: its class ids are rebased by the merge.
+      {"widgets.py",
+       "class Base:\n"
+       "    def get(self, key):\n"
+       "        return getattr(self, f'_memo_{key}')()\n"
+       "    def _memo_base(self):\n        pass\n"
+       "    def do_base(self):\n        pass\n"
+       "class Child(Base):\n"
+       "    def _memo_child(self):\n        pass\n"
+       "    def do_child(self):\n        pass\n"
+       "class Grand(Child):\n"
+       "    def _memo_grand(self):\n        pass\n"
+       "class Mid(Base):\n"
+       "    def go(self, k):\n"
+       "        return getattr(type(self), 'do_' + k)\n"
+       "class Low(Mid):\n"
+       "    def do_low(self):\n        pass\n"
+       "class Other:\n"
+       "    def _memo_other(self):\n        pass\n"
+       "def _memo_free():\n    pass\n"},
+      {"visit.py",
+       "def walk(visitor, node):\n"
+       "    return getattr(visitor, 'visit_' + node.kind)(node)\n"
+       "class V:\n"
+       "    def visit_name(self):\n        pass\n"
+       "    def visit(self):\n        pass\n"
+       "def visit_free():\n    pass\n"
+       "def revisit_x():\n    pass\n"},
+  });
+  Callers callers(repo.index);
+  std::set<std::string> exempt;
+  for (FunctionId f = 0; f < repo.index.functions.size(); ++f) {
+    if (callers.is_dispatch_exempt(f)) exempt.insert(std::string(repo.index.functions[f].qualified_name));
+  }
+  // Mid's family is Base above and Low below; Child is a sibling branch.
+  EXPECT_EQ(exempt, (std::set<std::string>{"Base._memo_base", "Child._memo_child", "Grand._memo_grand",
+                                           "Base.do_base", "Low.do_low", "V.visit_name", "visit_free"}));
 }
 
 TEST(Callers, GetattrReachesClassMethodsOrModuleFunctions) {

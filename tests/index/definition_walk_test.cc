@@ -98,6 +98,27 @@ TEST(DefinitionWalk, ImportBindingForms) {
   EXPECT_FALSE(must_index("from m import n\n").has_star_import);
 }
 
+TEST(DefinitionWalk, StarImportsAndAllDeclarations) {
+  test::SnippetOptions in_package;
+  in_package.path = "pkg/sub/mod.py";
+  FileIndex f = must_index(
+      "from ._config import *\n"
+      "from os.path import *\n"
+      "if x:\n"
+      "    from .. import *\n"
+      "def f():\n"
+      "    from inner import *\n"
+      "from ... import *\n",
+      in_package);
+  // In statement order, made absolute; a relative module above the top is left out, and a
+  // star import in a body is no module-level one.
+  EXPECT_EQ(test::texts(f.star_imports), (std::vector<std::string>{"pkg.sub._config", "os.path", "pkg"}));
+  EXPECT_FALSE(f.declares_all);
+  EXPECT_TRUE(must_index("__all__ = []\n").declares_all);
+  EXPECT_TRUE(must_index("__all__ += ['a']\n").declares_all);
+  EXPECT_FALSE(must_index("def f():\n    __all__ = ['a']\n").declares_all);
+}
+
 TEST(DefinitionWalk, ImportsInsideBodiesBindInTheirScope) {
   FileIndex f = must_index(
       "def f():\n"
@@ -583,7 +604,7 @@ TEST(DefinitionWalk, Mentions) {
     auto lines = mention_lines(f.mentions, w);
     return std::vector<uint32_t>(lines.begin(), lines.end());
   };
-  EXPECT_EQ(lines("load"), (std::vector<uint32_t>{3, 5}));
+  EXPECT_EQ(lines("load"), std::vector<uint32_t>{5});  // its own def is no mention
   EXPECT_EQ(lines("path"), (std::vector<uint32_t>{3, 4}));  // no line twice in a row
   EXPECT_EQ(lines("Path"), std::vector<uint32_t>{3});
   EXPECT_EQ(lines("mode"), std::vector<uint32_t>{4});  // keyword names count
@@ -597,6 +618,35 @@ TEST(DefinitionWalk, Mentions) {
   EXPECT_TRUE(lines("file").empty());
   EXPECT_TRUE(lines("x").empty());
   EXPECT_TRUE(lines("1abc").empty());
+}
+
+TEST(DefinitionWalk, DefinitionNamesAreMentionsOnlyForMethods) {
+  FileIndex f = must_index(
+      "class Shape:\n"              // 1
+      "    def area(self):\n"       // 2
+      "        def helper():\n"     // 3
+      "            return 1\n"      // 4
+      "        return helper()\n"   // 5
+      "    class Inner:\n"          // 6
+      "        pass\n"              // 7
+      "@register\n"                 // 8
+      "def build(): pass\n"         // 9
+      "async def fetch(): pass\n"   // 10
+      "class Plain: pass\n"         // 11
+      "X = Shape, Plain\n");        // 12
+  auto lines = [&](const std::string& w) -> std::vector<uint32_t> {
+    auto lines = mention_lines(f.mentions, w);
+    return std::vector<uint32_t>(lines.begin(), lines.end());
+  };
+  EXPECT_EQ(lines("area"), std::vector<uint32_t>{2});  // a method: a structural implementation
+  EXPECT_EQ(lines("helper"), std::vector<uint32_t>{5});
+  EXPECT_TRUE(lines("Inner").empty());
+  EXPECT_TRUE(lines("build").empty());
+  EXPECT_EQ(lines("register"), std::vector<uint32_t>{8});
+  EXPECT_TRUE(lines("fetch").empty());
+  EXPECT_EQ(lines("Shape"), std::vector<uint32_t>{12});
+  EXPECT_EQ(lines("Plain"), std::vector<uint32_t>{12});
+  EXPECT_EQ(lines("self"), std::vector<uint32_t>{2});  // parameters still count
 }
 
 TEST(DefinitionWalk, KeywordIdentifiersAreIdentifiers) {

@@ -127,6 +127,68 @@ TEST(Resolver, ReexportChainsEndAtTheDepthBound) {
   EXPECT_EQ(describe(repo.index, resolver.resolve_in_module("c", "target", 17)), "Unresolved");
 }
 
+TEST(Resolver, StarImportsExportTheirModulesPublicNamesOrTheirAll) {
+  std::map<std::string, std::string> files = {
+      {"pkg/__init__.py",
+       "from ._config import *\n"
+       "from .extra import *\n"
+       "from .empty import *\n"
+       "from .later import *\n"
+       "from .missing import *\n"
+       "def own():\n    pass\n"},
+      {"pkg/_config.py",
+       "from os import path\n"
+       "class Limits:\n    pass\n"
+       "def _private():\n    pass\n"
+       "VALUE = 1\n"
+       "def own():\n    pass\n"
+       "def both():\n    pass\n"},
+      {"pkg/extra.py",
+       "from .more import *\n"
+       "__all__ = ['shown', 'nested', 'unbound']\n"
+       "def shown():\n    pass\n"
+       "def hidden():\n    pass\n"},
+      {"pkg/more.py", "def nested():\n    pass\n"},
+      {"pkg/empty.py", "__all__ = []\ndef nothing():\n    pass\n"},
+      {"pkg/later.py", "def both():\n    pass\ndef last():\n    pass\n"},
+      // A cycle of star imports ends; each module still sees the other's names.
+      {"c1.py", "from c2 import *\ndef one():\n    pass\n"},
+      {"c2.py", "from c1 import *\ndef two():\n    pass\n"},
+  };
+  // Star chains of 16 and 17 hops from s0 (or t0) to the module defining f.
+  for (int i = 0; i <= 17; ++i) {
+    std::string n = std::to_string(i), next = std::to_string(i + 1);
+    if (i < 16) files["s" + n + ".py"] = "from s" + next + " import *\n";
+    if (i < 17) files["t" + n + ".py"] = "from t" + next + " import *\n";
+  }
+  files["s16.py"] = "def f():\n    pass\n";
+  files["t17.py"] = "def f():\n    pass\n";
+  auto repo = index_repo(files);
+  expect_members(repo, {
+                           {"pkg", "Limits", "class pkg/_config.py:Limits"},
+                           {"pkg", "VALUE", "constant VALUE@pkg/_config.py"},
+                           {"pkg", "path", "External"},
+                           {"pkg", "_private", "Unresolved"},
+                           {"pkg", "own", "function pkg/__init__.py:own"},
+                           {"pkg", "shown", "function pkg/extra.py:shown"},
+                           {"pkg", "hidden", "Unresolved"},
+                           {"pkg", "nested", "function pkg/more.py:nested"},
+                           {"pkg", "unbound", "Unresolved"},
+                           {"pkg", "nothing", "Unresolved"},
+                           {"pkg", "both", "function pkg/_config.py:both"},
+                           {"pkg", "last", "function pkg/later.py:last"},
+                           {"pkg", "more", "module pkg.more"},
+                           {"c1", "two", "function c2.py:two"},
+                           {"c2", "one", "function c1.py:one"},
+                           {"c1", "three", "Unresolved"},
+                           {"s0", "f", "function s16.py:f"},
+                           {"t0", "f", "Unresolved"},
+                           {"t1", "f", "function t17.py:f"},
+                       });
+  // Only calls look through the star imports of the file they are written in.
+  EXPECT_EQ(at_module_level(repo, "pkg/__init__.py", "Limits"), "Unresolved");
+}
+
 TEST(Resolver, WellKnownNamesAndShadowing) {
   auto repo = index_repo({
       {"bases.py",

@@ -418,5 +418,26 @@ TEST(ConstParamE2E, NeverOverriddenJson) {
 )");
 }
 
+TEST(ConstParamE2E, StarReexportsAreFollowed) {
+  // jobs.py reaches tools through a module that star-imports it, app.py imports tools
+  // directly: fetch is called with two values, pull only ever with its default.
+  expect_report(run_on({
+                    {"tools.py",
+                     "def fetch(url, timeout=10):\n"
+                     "    return url\n"
+                     "\n"
+                     "\n"
+                     "def pull(url, retries=2):\n"
+                     "    return url\n"},
+                    {"api.py", "from tools import *\n"},
+                    {"app.py", "from tools import fetch, pull\n\nfetch(\"a\")\npull(\"a\")\n"},
+                    {"jobs.py", "import api\n\napi.fetch(\"b\", timeout=30)\napi.pull(\"b\")\n"},
+                }),
+                "const-param tools.py:5 pull\n"
+                "  calls: 2 prod, 0 test\n"
+                "  retries: default 2 never overridden\n"
+                "  suggest: drop retries, use 2 inline\n");
+}
+
 }  // namespace
 }  // namespace lw

@@ -379,5 +379,167 @@ TEST(DeadCodeE2E, KeepCommentWithAndWithoutReason) {
                 "  suggest: delete bare\n");
 }
 
+// The report block of a function nothing mentions.
+std::string unused(const std::string& where, const std::string& name) {
+  return "dead-code " + where + " " + name + "\n  calls: 0 prod, 0 test\n  suggest: delete " + name + "\n";
+}
+
+TEST(DeadCodeE2E, NamesBuiltForReflectionAreUsed) {
+  TempRepo repo;
+  write_all(repo, {
+                      {"pyproject.toml", kOnlyDeadCode},
+                      {"pkg/__init__.py", ""},
+                      {"pkg/visitor.py",
+                       "class Visitor:\n"
+                       "    def visit(self, node):\n"
+                       "        return getattr(self, \"visit_\" + type(node).__name__)(node)\n"
+                       "\n"
+                       "    def generic(self, node):\n"
+                       "        return node\n"
+                       "\n"
+                       "\n"
+                       "class NameVisitor(Visitor):\n"
+                       "    def visit_Name(self, node):\n"
+                       "        return node\n"
+                       "\n"
+                       "\n"
+                       "class Unrelated:\n"
+                       "    def visit_Call(self, node):\n"
+                       "        return node\n"},
+                      {"pkg/events.py",
+                       "def on_start():\n"
+                       "    return 1\n"
+                       "\n"
+                       "\n"
+                       "def stop():\n"
+                       "    return 2\n"
+                       "\n"
+                       "\n"
+                       "def fire(handlers, event):\n"
+                       "    name = \"on_%s\" % event\n"
+                       "    return getattr(handlers, name)()\n"},
+                      {"pkg/app.py",
+                       "from pkg.events import fire\n"
+                       "from pkg.visitor import NameVisitor\n"
+                       "\n"
+                       "fire(None, \"start\")\n"
+                       "NameVisitor().visit(1)\n"},
+                  });
+  // visit_Name is reached through its base's dispatch, on_start through any receiver's;
+  // visit_Call is outside the dispatching class's family, generic and stop have no prefix.
+  expect_report(repo, unused("pkg/events.py:5", "stop") + unused("pkg/visitor.py:5", "Visitor.generic") +
+                          unused("pkg/visitor.py:15", "Unrelated.visit_Call"));
+}
+
+TEST(DeadCodeE2E, ADefinitionIsNoMentionOfItsNamesakes) {
+  TempRepo repo;
+  write_all(repo, {
+                      {"pyproject.toml", kOnlyDeadCode},
+                      {"pkg/__init__.py", ""},
+                      {"pkg/jobs.py",
+                       "def cleanup():\n"
+                       "    return 0\n"
+                       "\n"
+                       "\n"
+                       "def reset():\n"
+                       "    return 1\n"
+                       "\n"
+                       "\n"
+                       "def check(x):\n"
+                       "    return x\n"},
+                      {"pkg/tasks.py",
+                       "def cleanup():\n"
+                       "    return 1\n"},
+                      {"pkg/app.py",
+                       "from pkg.jobs import reset\n"
+                       "\n"
+                       "VALUE = reset()\n"},
+                      {"tests/test_jobs.py",
+                       "def check():\n"
+                       "    return True\n"
+                       "\n"
+                       "\n"
+                       "def test_it():\n"
+                       "    assert check()\n"},
+                  });
+  // The two cleanup functions no longer keep each other alive, and the test's own check is
+  // cited only where it is called.
+  expect_report(repo, unused("pkg/jobs.py:1", "cleanup") +
+                          "dead-code pkg/jobs.py:9 check\n"
+                          "  calls: 0 prod, 1 test\n"
+                          "  tests: tests/test_jobs.py:6\n"
+                          "  suggest: delete check and the tests that only exercise it, or move it into "
+                          "tests/test_jobs.py if they use it as setup\n" +
+                          unused("pkg/tasks.py:1", "cleanup"));
+}
+
+TEST(DeadCodeE2E, HooksTestRunnersCallByName) {
+  TempRepo repo;
+  write_all(repo, {
+                      {"pyproject.toml", kOnlyDeadCode},
+                      {"pkg/__init__.py", ""},
+                      {"pkg/plugin.py",
+                       "def pytest_addoption(parser):\n"
+                       "    return parser\n"
+                       "\n"
+                       "\n"
+                       "def add_marker(config):\n"
+                       "    return config\n"
+                       "\n"
+                       "\n"
+                       "def setup_module():\n"
+                       "    return 1\n"
+                       "\n"
+                       "\n"
+                       "def tearDown():\n"
+                       "    return 2\n"
+                       "\n"
+                       "\n"
+                       "class Checks:\n"
+                       "    def setUp(self):\n"
+                       "        return 3\n"
+                       "\n"
+                       "    def asyncTearDown(self):\n"
+                       "        return 4\n"
+                       "\n"
+                       "    def pytest_collect_file(self, path):\n"
+                       "        return path\n"
+                       "\n"
+                       "    def setup_function(self):\n"
+                       "        return 5\n"
+                       "\n"
+                       "    def prepare(self):\n"
+                       "        return 6\n"},
+                  });
+  // tearDown as a function and setup_function as a method are no hooks.
+  expect_report(repo, unused("pkg/plugin.py:5", "add_marker") + unused("pkg/plugin.py:13", "tearDown") +
+                          unused("pkg/plugin.py:27", "Checks.setup_function") +
+                          unused("pkg/plugin.py:30", "Checks.prepare"));
+}
+
+TEST(DeadCodeE2E, PublicMethodsOfAClassInAllAreItsApi) {
+  TempRepo repo;
+  write_all(repo, {
+                      {"pyproject.toml", kOnlyDeadCode},
+                      {"pkg/__init__.py", "from pkg.api import *\n"},
+                      {"pkg/api.py",
+                       "__all__ = [\"Client\"]\n"
+                       "\n"
+                       "\n"
+                       "class Client:\n"
+                       "    def fetch(self):\n"
+                       "        return 1\n"
+                       "\n"
+                       "    def _retry(self):\n"
+                       "        return 2\n"
+                       "\n"
+                       "\n"
+                       "class Internal:\n"
+                       "    def fetch_all(self):\n"
+                       "        return 3\n"},
+                  });
+  expect_report(repo, unused("pkg/api.py:8", "Client._retry") + unused("pkg/api.py:13", "Internal.fetch_all"));
+}
+
 }  // namespace
 }  // namespace lw::test
