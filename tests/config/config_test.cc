@@ -8,14 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "config/test_paths.h"
 #include "support/e2e.h"
 
 namespace lw {
 namespace {
 
 using test::TempRepo;
-
-const std::vector<std::string> kDefaultTestPaths{"tests/**", "test_*.py", "*_test.py", "conftest.py"};
 
 Config load(const TempRepo& repo) {
   Result<Config> config = load_config(repo.root());
@@ -25,7 +24,8 @@ Config load(const TempRepo& repo) {
 
 void expect_defaults(const Config& c) {
   EXPECT_TRUE(c.exclude.empty());
-  EXPECT_EQ(c.test_paths, kDefaultTestPaths);
+  EXPECT_EQ(c.test_paths, std::nullopt);
+  EXPECT_TRUE(c.pytest_dirs.empty());
   EXPECT_TRUE(c.ignore_decorators.empty());
   EXPECT_TRUE(c.public_.empty());
   EXPECT_TRUE(c.disable.empty());
@@ -62,7 +62,7 @@ TEST(LoadConfig, PresentKeysReplaceTheirDefaults) {
   EXPECT_EQ(c.disable, (std::vector<std::string>{"one-impl", "dead-code", "dead-code"}));
 
   repo.write("pyproject.toml", "tool = { lopwick = { test-paths = [] } }\n");  // inline tables work too
-  EXPECT_TRUE(load(repo).test_paths.empty());
+  EXPECT_EQ(load(repo).test_paths, std::vector<std::string>{});
 }
 
 TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
@@ -71,13 +71,21 @@ TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
     list.insert(list.end(), more.begin(), more.end());
     return list;
   };
+  auto globs = [&] {
+    Config c = load(repo);
+    return test_path_globs(c.test_paths, c.pytest_dirs, c.extend_test_paths);
+  };
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\", \"*_check.py\"]\n");
-  EXPECT_EQ(load(repo).test_paths, with(kDefaultTestPaths, {"qa/**", "*_check.py"}));
+  EXPECT_EQ(globs(), with(default_test_paths(), {"qa/**", "*_check.py"}));
   // The order of the keys does not matter.
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\ntest-paths = [\"suite/**\"]\n");
-  EXPECT_EQ(load(repo).test_paths, (std::vector<std::string>{"suite/**", "qa/**"}));
+  EXPECT_EQ(globs(), (std::vector<std::string>{"suite/**", "qa/**"}));
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = []\n");
-  EXPECT_EQ(load(repo).test_paths, kDefaultTestPaths);
+  EXPECT_EQ(globs(), default_test_paths());
+  // pytest's directories come before the extension.
+  repo.write("pytest.ini", "[pytest]\ntestpaths = checks\n");
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\n");
+  EXPECT_EQ(globs(), with(default_test_paths(), {"checks/**", "qa/**"}));
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = \"qa/**\"\n");
   Result<Config> wrong = load_config(repo.root());
   ASSERT_FALSE(wrong.ok());
