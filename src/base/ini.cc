@@ -2,6 +2,7 @@
 
 #include <ini.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace lw {
@@ -34,12 +35,30 @@ int on_value(void* user, const char* section, const char* name, const char* valu
   return 1;  // keep going: an error on one line does not end the file
 }
 
+// The parser reads a line in pieces of this many bytes (newline included) and would take the
+// rest of a longer line for lines of their own, a "[" there for a section header.
+constexpr size_t kMaxLine = 199;
+
+// The text with every line cut to what the parser reads of it at once, as a C string.
+std::string cut_long_lines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    out += text.substr(start, std::min(end == std::string_view::npos ? text.size() - start : end - start, kMaxLine - 1));
+    if (end != std::string_view::npos) out += '\n';
+    start = next;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> ini_value(std::string_view text, std::string_view section, std::string_view key) {
   Query query{section, key, std::nullopt};
-  const std::string terminated(text);  // the parser reads a C string
-  ini_parse_string(terminated.c_str(), on_value, &query);
+  const std::string lines = cut_long_lines(text);
+  ini_parse_string(lines.c_str(), on_value, &query);
   return std::move(query.value);
 }
 

@@ -100,6 +100,47 @@ TEST(SelectChecks, TheSelectedChecksRunWhateverDisableSays) {
   EXPECT_EQ(config.disable, (std::vector<std::string>{"one-impl", "pass-through"}));
 }
 
+// pytest's `testpaths`, from every file pytest reads at the root, normalised; the root itself,
+// absolute names, ".." and wrong types are passed over.
+TEST(LoadConfig, PytestTestpaths) {
+  TempRepo repo;
+  repo.write("pyproject.toml",
+             "[tool.pytest.ini_options]\ntestpaths = [\"test/units\", \"./testing//\", \".\", \"/abs\", \"../up\", 3]\n");
+  repo.write("setup.cfg", "[tool:pytest]\ntestpaths =\n    integration\n    test/units\n[pytest]\ntestpaths = wrong_section\n");
+  repo.write("pytest.ini", "[pytest]\ntestpaths = checks  more/checks\n");
+  repo.write("tox.ini", "[tox]\nenvlist = py3\n[pytest]\ntestpaths = ./\tsuite\n[testenv]\ncommands = pytest {posargs}\n");
+  repo.write("sub/pytest.ini", "[pytest]\ntestpaths = not_the_root\n");
+  Config c = load(repo);
+  EXPECT_EQ(c.test_paths, std::nullopt);
+  EXPECT_EQ(c.pytest_dirs, (std::vector<std::string>{"checks/", "integration/", "more/checks/", "suite/", "test/units/", "testing/"}));
+  EXPECT_EQ(test_path_globs(c.test_paths, c.pytest_dirs),
+            (std::vector<std::string>{"tests/**", "test/**", "test_*.py", "*_test.py", "conftest.py", "checks/**",
+                                      "integration/**", "more/checks/**", "suite/**", "test/units/**", "testing/**"}));
+
+  // A string of whitespace-separated entries; no pyproject.toml at all.
+  repo.write("pyproject.toml", "[tool.pytest.ini_options]\ntestpaths = \"a  b/c\"\n");
+  repo.remove("setup.cfg");
+  repo.remove("pytest.ini");
+  repo.remove("tox.ini");
+  EXPECT_EQ(load(repo).pytest_dirs, (std::vector<std::string>{"a/", "b/c/"}));
+  repo.remove("pyproject.toml");
+  repo.write("tox.ini", "[pytest]\ntestpaths = t\n");
+  EXPECT_EQ(load(repo).pytest_dirs, (std::vector<std::string>{"t/"}));
+  repo.write("pyproject.toml", "[tool.pytest.ini_options]\ntestpaths = {a = 1}\n");
+  EXPECT_EQ(load(repo).pytest_dirs, (std::vector<std::string>{"t/"}));
+
+  // Files that cannot be read are passed over in silence.
+  repo.remove("tox.ini");
+  repo.write("tox.ini/inside", "");
+  repo.write("setup.cfg", "\xff\xfe[tool:pytest]\ntestpaths = ok\n\0\0");
+  EXPECT_TRUE(load_config(repo.root()).ok());
+
+  // A configured `test-paths` replaces all of it.
+  repo.write("pyproject.toml", "[tool.lopwick]\ntest-paths = [\"spec/**\"]\n[tool.pytest.ini_options]\ntestpaths = [\"t\"]\n");
+  c = load(repo);
+  EXPECT_EQ(test_path_globs(c.test_paths, c.pytest_dirs), std::vector<std::string>{"spec/**"});
+}
+
 TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
   struct Case {
     const char* toml;
