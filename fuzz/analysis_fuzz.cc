@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "checks/driver.h"
+#include "config/test_paths.h"
 #include "fuzz_input.h"
 #include "index/index_file.h"
 #include "index/merge.h"
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lw;
   PythonParser parser;  // one per input, as in the index target
   static const Config config;
-  static const GlobSet test_paths(config.test_paths);
+  static const GlobSet test_paths(test_path_globs(config.test_paths, config.pytest_dirs, config.extend_test_paths));
 
   auto texts = fuzz::split_fields(data, size, 4);
   const RepositoryFacts facts = fuzz::facts_for(texts.size());

@@ -11,9 +11,13 @@
 #include "base/text.h"
 #include "base/file_text.h"
 #include "base/toml_guard.h"
+#include "config/test_paths.h"
 
 namespace lw {
 namespace {
+
+// pytest's own files are read only up to this size.
+constexpr uint64_t kMaxIniSize = 2 * 1024 * 1024;
 
 constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators", "public", "disable", "extend-test-paths"};
 constexpr const char* kAllowedKeys =
@@ -42,7 +46,7 @@ std::string at(const toml::source_region& where) {
 
 std::vector<std::string>* field(Config& config, std::string_view key) {
   if (key == kKeys[0]) return &config.exclude;
-  if (key == kKeys[1]) return &config.test_paths;
+  if (key == kKeys[1]) return &config.test_paths.emplace();
   if (key == kKeys[2]) return &config.ignore_decorators;
   if (key == kKeys[3]) return &config.public_;
   if (key == kKeys[4]) return &config.disable;
@@ -69,9 +73,25 @@ Status read_strings(const std::string& key, const toml::node& value, std::vector
   return Ok{};
 }
 
+// `testpaths` of [tool.pytest.ini_options]: pytest's table, so a value of a type it would not
+// accept is passed over rather than diagnosed.
+void read_pytest_testpaths(const toml::table& document, std::vector<std::string>& dirs) {
+  auto value = toml::node_view<const toml::node>(document)["tool"]["pytest"]["ini_options"]["testpaths"];
+  std::vector<std::string_view> entries;
+  if (const auto* text = value.as_string()) {
+    entries = split_testpaths(text->get());
+  } else if (const auto* list = value.as_array()) {
+    for (const auto& item : *list) {
+      if (const auto* s = item.as_string()) entries.emplace_back(s->get());
+    }
+  }
+  add_pytest_dirs(entries, dirs);
+}
+
 // The [tool.lopwick] table of a parsed document; the error's message is the diagnostic.
 Result<Config> read_table(const toml::table& document) {
   Config config;
+  read_pytest_testpaths(document, config.pytest_dirs);
   const toml::node* tool = document.get("tool");
   if (tool == nullptr) return config;
   if (!tool->is_table()) return Error(std::string("`tool` must be a table, found ") + type_name(tool->type()) + at(tool->source()));
@@ -122,13 +142,23 @@ void select_checks(Config& config, const std::vector<std::string>& selected) {
 
 Result<Config> load_config(const std::string& root) {
   const std::string path = (std::filesystem::path(root) / "pyproject.toml").string();
+  Config config;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Config{};
-
-  Result<std::string> text = read_file_bytes(path);
-  if (!text) return text.error().wrap("failed to read " + path);
-  if (!is_valid_utf8(*text)) return Error("failed to read " + path, "the file is not valid UTF-8");
-  return parse_config(*text, path);
+  if (::stat(path.c_str(), &st) == 0) {
+    Result<std::string> text = read_file_bytes(path);
+    if (!text) return text.error().wrap("failed to read " + path);
+    if (!is_valid_utf8(*text)) return Error("failed to read " + path, "the file is not valid UTF-8");
+    Result<Config> parsed = parse_config(*text, path);
+    if (!parsed) return parsed;
+    config = std::move(parsed).value();
+  }
+  if (!config.test_paths) {
+    for (const auto& [name, section] : {std::pair{"setup.cfg", "tool:pytest"}, {"pytest.ini", "pytest"}, {"tox.ini", "pytest"}}) {
+      Result<std::string> text = read_file_bytes((std::filesystem::path(root) / name).string(), kMaxIniSize);
+      if (text) add_ini_pytest_dirs(*text, section, config.pytest_dirs);
+    }
+  }
+  return config;
 }
 
 Result<Config> parse_config(std::string_view text, const std::string& path) {
@@ -143,7 +173,6 @@ Result<Config> parse_config(std::string_view text, const std::string& path) {
   Result<Config> config = read_table(document);
   if (!config) return config.error().wrap(invalid);
   if (Status s = check_disable(*config); !s) return s.error().wrap(invalid);
-  config->test_paths.insert(config->test_paths.end(), config->extend_test_paths.begin(), config->extend_test_paths.end());
   return config;
 }
 

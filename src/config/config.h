@@ -1,6 +1,7 @@
 // The [tool.lopwick] table of the root's pyproject.toml.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +12,17 @@ namespace lw {
 
 struct Config {
   std::vector<std::string> exclude;
-  std::vector<std::string> test_paths{"tests/**", "test_*.py", "*_test.py", "conftest.py"};
+  // `test-paths` when the key is present; test_path_globs (config/test_paths.h) supplies the
+  // default otherwise.
+  std::optional<std::vector<std::string>> test_paths;
+  // The directories pytest is told to collect from (`testpaths` of the root's pytest
+  // settings), normalised, "D/", sorted, unique.
+  std::vector<std::string> pytest_dirs;
   std::vector<std::string> ignore_decorators;
   std::vector<std::string> public_;  // the `public` key
   std::vector<std::string> disable;
   // Globs added to `test_paths` (the default or the configured list) rather than replacing it;
-  // `parse_config` has already appended them.
+  // test_path_globs appends them.
   std::vector<std::string> extend_test_paths;
 };
 
@@ -26,10 +32,14 @@ inline constexpr const char* kCheckIds[] = {"one-impl", "const-param", "pass-thr
 // The checks `--select` names run, whatever `disable` says: every other check is disabled.
 void select_checks(Config& config, const std::vector<std::string>& selected);
 
-// Reads root/pyproject.toml; a missing file gives the defaults.
+// Reads root/pyproject.toml; a missing file gives the defaults. Unless `test-paths` is set,
+// also reads pytest's `testpaths` from root/setup.cfg, root/pytest.ini and root/tox.ini;
+// those files are not ours, so one that cannot be read or parsed is passed over silently.
 Result<Config> load_config(const std::string& root);
 
-// Reads the [tool.lopwick] table of a pyproject.toml text; `path` names the file in messages.
+// Reads the [tool.lopwick] table of a pyproject.toml text, and pytest's `testpaths` of its
+// [tool.pytest.ini_options] (a list or a whitespace-separated string; other types are passed
+// over); `path` names the file in messages.
 Result<Config> parse_config(std::string_view text, const std::string& path);
 
 }  // namespace lw

@@ -14,6 +14,7 @@
 #include "index/index_file.h"
 #include "index/merge.h"
 #include "config/config.h"
+#include "config/test_paths.h"
 #include "report/terminal_text.h"
 #include "walk/walk.h"
 
@@ -131,7 +132,7 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
   for (const Error& warning : walk->warnings) warn("lopwick: skipped entry points: ", warning);
   const RepositoryFacts& facts = walk->facts;
 
-  IndexInputs inputs{source_roots(facts), GlobSet(config->test_paths)};
+  IndexInputs inputs{source_roots(facts), GlobSet(test_path_globs(config->test_paths, config->pytest_dirs, config->extend_test_paths))};
   Snapshot current = index_current(facts, inputs, options.workers);
   if (cli.all) return check_snapshot(std::move(current), *config, facts);
 

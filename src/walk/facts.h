@@ -18,6 +18,9 @@ struct RepositoryFacts {
   std::vector<std::string> project_dirs;  // dirs holding pyproject.toml, "" or ending in "/"
   std::vector<std::string> entry_points;  // verbatim, in walk order
   std::vector<std::string> typed_dirs;    // dirs holding py.typed, "" or ending in "/"
+  // Dirs that the packaging metadata beside a pyproject.toml (that file and a setup.cfg next
+  // to it) declares as holding packages; "" or ending in "/", sorted, unique.
+  std::vector<std::string> package_dirs;
   WordSet text_words;
 };
 

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "walk/entry_points.h"
 #include "walk/ignore.h"
+#include "walk/package_dirs.h"
 
 namespace lw {
 namespace {
@@ -67,6 +68,11 @@ struct DirStream {
   }
 };
 
+// Directories of installed packages, never the project's own code.
+bool is_installed_code_name(std::string_view name) {
+  return name == "site-packages" || name == "__pypackages__" || name == "node_modules";
+}
+
 class Walker {
  public:
   Walker(std::string root, const GlobSet& exclude, IgnoreRules& rules, WalkOutput& out)
@@ -86,6 +92,11 @@ class Walker {
   }
 
   std::vector<TextFile> take_texts() { return std::move(texts_); }
+
+  // The package dirs of every setup.cfg, by the directory holding it ("" or ending in "/").
+  std::vector<std::pair<std::string, std::vector<std::string>>> take_setup_cfg_dirs() {
+    return std::move(setup_cfg_dirs_);
+  }
 
  private:
   // Reads one directory: its ignore files first, then every visible entry.
@@ -119,6 +130,10 @@ class Walker {
 
     auto listed = list(stream.dir, full);
     if (!listed) return listed.take_error();
+    if (!is_root && holds_environment(*listed, fd)) {
+      out_.environments.push_back(dir.rel);
+      return Ok{};
+    }
     read_ignore_files(*listed, full, dir.rel);
     for (const auto& entry : *listed) {
       if (entry.name[0] == '.') continue;  // hidden entries, ".git" among them
@@ -144,6 +159,25 @@ class Walker {
     return entries;
   }
 
+  // A virtual environment (pyvenv.cfg) or a conda environment (conda-meta/) holds installed
+  // code, not the project's.
+  static bool holds_environment(const std::vector<Listed>& entries, int dir_fd) {
+    for (const auto& e : entries) {
+      if (e.name != "pyvenv.cfg" && e.name != "conda-meta") continue;
+      bool is_dir = entry_type(e, dir_fd) == DT_DIR;
+      if (e.name == "pyvenv.cfg" ? !is_dir : is_dir) return true;
+    }
+    return false;
+  }
+
+  // The DT_* type of an entry, asked of the file system when the listing did not say.
+  static unsigned char entry_type(const Listed& entry, int dir_fd) {
+    if (entry.type != DT_UNKNOWN) return entry.type;
+    struct stat st;
+    if (fstatat(dir_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+    return IFTODT(st.st_mode);
+  }
+
   void read_ignore_files(const std::vector<Listed>& entries, const std::string& full, const std::string& rel) {
     std::optional<std::string> gitignore, ignore;
     for (const auto& e : entries) {
@@ -160,14 +194,10 @@ class Walker {
   Status classify(const Listed& entry, int dir_fd, const std::string& full_dir, const std::string& dir_rel,
                   size_t node, std::vector<Pending>& stack) {
     std::string rel = dir_rel + entry.name;
-    unsigned char type = entry.type;
-    if (type == DT_UNKNOWN) {  // file systems that do not report types in listings
-      struct stat st;
-      if (fstatat(dir_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Ok{};
-      type = IFTODT(st.st_mode);
-    }
+    unsigned char type = entry_type(entry, dir_fd);  // file systems that do not report types in listings
+    if (type == DT_UNKNOWN) return Ok{};
     if (type == DT_DIR) {
-      if (!rules_.ignored(rel, true)) stack.push_back({rel + "/", node});
+      if (!is_installed_code_name(entry.name) && !rules_.ignored(rel, true)) stack.push_back({rel + "/", node});
       return Ok{};
     }
     // FIFOs, sockets and devices are never files to read, whatever their names.
@@ -208,7 +238,18 @@ class Walker {
       } else {
         out_.warnings.push_back(points.error().wrap("invalid " + rel));
       }
+      std::string_view dir = std::string_view(rel).substr(0, rel.size() - 14);
+      for (const auto& declared : pyproject_package_dirs(*text)) facts.package_dirs.push_back(std::string(dir) + declared);
       if (text->size() <= kMaxTextSize) texts_.push_back({std::move(full), std::move(text).value()});
+    } else if (name == "setup.cfg") {
+      // Only one beside a pyproject.toml counts; the walk knows which after it ends.
+      auto text = read_text_file(full, kMaxTextSize);
+      if (!text) {
+        texts_.push_back({std::move(full), std::nullopt});
+        return;
+      }
+      setup_cfg_dirs_.emplace_back(rel.substr(0, rel.size() - 9), setup_cfg_package_dirs(*text));
+      texts_.push_back({std::move(full), std::move(text).value()});
     } else {
       texts_.push_back({std::move(full), std::nullopt});
     }
@@ -220,6 +261,7 @@ class Walker {
   WalkOutput& out_;
   std::vector<DirNode> nodes_;
   std::vector<TextFile> texts_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> setup_cfg_dirs_;
 };
 
 void scan_text_file(const TextFile& file, WordSet& words) {
@@ -265,6 +307,13 @@ Result<WalkOutput> walk_repository(const std::string& root, const GlobSet& exclu
   std::sort(facts.python_files.begin(), facts.python_files.end(), by_path);
   std::sort(facts.project_dirs.begin(), facts.project_dirs.end());
   std::sort(facts.typed_dirs.begin(), facts.typed_dirs.end());
+  for (auto& [dir, declared] : walker.take_setup_cfg_dirs()) {
+    if (!std::binary_search(facts.project_dirs.begin(), facts.project_dirs.end(), dir)) continue;
+    for (auto& d : declared) facts.package_dirs.push_back(dir + d);
+  }
+  std::sort(facts.package_dirs.begin(), facts.package_dirs.end());
+  facts.package_dirs.erase(std::unique(facts.package_dirs.begin(), facts.package_dirs.end()), facts.package_dirs.end());
+  std::sort(out.environments.begin(), out.environments.end());
   out.ignore = std::move(rules);
   return out;
 }
@@ -276,6 +325,8 @@ bool would_walk(const WalkOutput& walk, const GlobSet& exclude, std::string_view
     std::string_view component = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
     if (component.empty() || component[0] == '.') return false;
     if (slash == std::string_view::npos) break;
+    if (is_installed_code_name(component)) return false;
+    if (std::binary_search(walk.environments.begin(), walk.environments.end(), path.substr(0, slash + 1))) return false;
     // The walk never enters an ignored directory, so nothing below one is listed.
     if (walk.ignore && walk.ignore->ignored(path.substr(0, slash), true)) return false;
     start = slash + 1;
@@ -287,7 +338,7 @@ bool would_walk(const WalkOutput& walk, const GlobSet& exclude, std::string_view
 bool is_excluded(std::string_view path, const GlobSet& exclude) { return exclude.matches(path); }
 
 FileRole file_role(std::string_view path, const GlobSet& test_paths) {
-  static const GlobSet examples({"examples/**", "docs/**", "**/test/resources/**"});
+  static const GlobSet examples({"examples/**", "example/**", "docs/**", "doc/**", "**/test/resources/**"});
   FileRole role;
   role.test = test_paths.matches(path);
   role.example = examples.matches(path);
@@ -295,18 +346,30 @@ FileRole file_role(std::string_view path, const GlobSet& test_paths) {
 }
 
 std::vector<std::string> source_roots(const RepositoryFacts& facts) {
-  std::vector<std::string> roots{""};
-  roots.insert(roots.end(), facts.project_dirs.begin(), facts.project_dirs.end());
-  std::sort(roots.begin(), roots.end());
-  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
   // python_files is sorted by path, so the first path not below a prefix tells.
   const auto& files = facts.python_files;
-  size_t count = roots.size();
-  for (size_t i = 0; i < count; ++i) {
-    std::string src = roots[i] + "src/";
-    auto it = std::lower_bound(files.begin(), files.end(), src,
+  auto has_python_below = [&](const std::string& dir) {
+    auto it = std::lower_bound(files.begin(), files.end(), dir,
                                [](const PythonFile& f, const std::string& p) { return f.path < p; });
-    if (it != files.end() && starts_with(it->path, src)) roots.push_back(std::move(src));
+    return it != files.end() && starts_with(it->path, dir);
+  };
+  std::vector<std::string> projects{""};
+  projects.insert(projects.end(), facts.project_dirs.begin(), facts.project_dirs.end());
+  std::sort(projects.begin(), projects.end());
+  projects.erase(std::unique(projects.begin(), projects.end()), projects.end());
+  // Declared package dirs join only where they hold code, and get no "src/" of their own.
+  std::vector<std::string> roots = projects;
+  for (const auto& dir : facts.package_dirs) {
+    if (has_python_below(dir)) roots.push_back(dir);
+  }
+  std::sort(roots.begin(), roots.end());
+  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  size_t count = roots.size();
+  for (const auto& project : projects) {
+    std::string src = project + "src/";
+    if (has_python_below(src) && !std::binary_search(roots.begin(), roots.begin() + static_cast<ptrdiff_t>(count), src)) {
+      roots.push_back(std::move(src));
+    }
   }
   return roots;
 }

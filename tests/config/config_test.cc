@@ -8,14 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "config/test_paths.h"
 #include "support/e2e.h"
 
 namespace lw {
 namespace {
 
 using test::TempRepo;
-
-const std::vector<std::string> kDefaultTestPaths{"tests/**", "test_*.py", "*_test.py", "conftest.py"};
 
 Config load(const TempRepo& repo) {
   Result<Config> config = load_config(repo.root());
@@ -25,7 +24,8 @@ Config load(const TempRepo& repo) {
 
 void expect_defaults(const Config& c) {
   EXPECT_TRUE(c.exclude.empty());
-  EXPECT_EQ(c.test_paths, kDefaultTestPaths);
+  EXPECT_EQ(c.test_paths, std::nullopt);
+  EXPECT_TRUE(c.pytest_dirs.empty());
   EXPECT_TRUE(c.ignore_decorators.empty());
   EXPECT_TRUE(c.public_.empty());
   EXPECT_TRUE(c.disable.empty());
@@ -62,7 +62,7 @@ TEST(LoadConfig, PresentKeysReplaceTheirDefaults) {
   EXPECT_EQ(c.disable, (std::vector<std::string>{"one-impl", "dead-code", "dead-code"}));
 
   repo.write("pyproject.toml", "tool = { lopwick = { test-paths = [] } }\n");  // inline tables work too
-  EXPECT_TRUE(load(repo).test_paths.empty());
+  EXPECT_EQ(load(repo).test_paths, std::vector<std::string>{});
 }
 
 TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
@@ -71,13 +71,21 @@ TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
     list.insert(list.end(), more.begin(), more.end());
     return list;
   };
+  auto globs = [&] {
+    Config c = load(repo);
+    return test_path_globs(c.test_paths, c.pytest_dirs, c.extend_test_paths);
+  };
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\", \"*_check.py\"]\n");
-  EXPECT_EQ(load(repo).test_paths, with(kDefaultTestPaths, {"qa/**", "*_check.py"}));
+  EXPECT_EQ(globs(), with(default_test_paths(), {"qa/**", "*_check.py"}));
   // The order of the keys does not matter.
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\ntest-paths = [\"suite/**\"]\n");
-  EXPECT_EQ(load(repo).test_paths, (std::vector<std::string>{"suite/**", "qa/**"}));
+  EXPECT_EQ(globs(), (std::vector<std::string>{"suite/**", "qa/**"}));
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = []\n");
-  EXPECT_EQ(load(repo).test_paths, kDefaultTestPaths);
+  EXPECT_EQ(globs(), default_test_paths());
+  // pytest's directories come before the extension.
+  repo.write("pytest.ini", "[pytest]\ntestpaths = checks\n");
+  repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = [\"qa/**\"]\n");
+  EXPECT_EQ(globs(), with(default_test_paths(), {"checks/**", "qa/**"}));
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = \"qa/**\"\n");
   Result<Config> wrong = load_config(repo.root());
   ASSERT_FALSE(wrong.ok());
@@ -90,6 +98,47 @@ TEST(SelectChecks, TheSelectedChecksRunWhateverDisableSays) {
   config.disable = {"dead-code", "one-impl"};
   select_checks(config, {"dead-code", "const-param"});
   EXPECT_EQ(config.disable, (std::vector<std::string>{"one-impl", "pass-through"}));
+}
+
+// pytest's `testpaths`, from every file pytest reads at the root, normalised; the root itself,
+// absolute names, ".." and wrong types are passed over.
+TEST(LoadConfig, PytestTestpaths) {
+  TempRepo repo;
+  repo.write("pyproject.toml",
+             "[tool.pytest.ini_options]\ntestpaths = [\"test/units\", \"./testing//\", \".\", \"/abs\", \"../up\", 3]\n");
+  repo.write("setup.cfg", "[tool:pytest]\ntestpaths =\n    integration\n    test/units\n[pytest]\ntestpaths = wrong_section\n");
+  repo.write("pytest.ini", "[pytest]\ntestpaths = checks  more/checks\n");
+  repo.write("tox.ini", "[tox]\nenvlist = py3\n[pytest]\ntestpaths = ./\tsuite\n[testenv]\ncommands = pytest {posargs}\n");
+  repo.write("sub/pytest.ini", "[pytest]\ntestpaths = not_the_root\n");
+  Config c = load(repo);
+  EXPECT_EQ(c.test_paths, std::nullopt);
+  EXPECT_EQ(c.pytest_dirs, (std::vector<std::string>{"checks/", "integration/", "more/checks/", "suite/", "test/units/", "testing/"}));
+  EXPECT_EQ(test_path_globs(c.test_paths, c.pytest_dirs),
+            (std::vector<std::string>{"tests/**", "test/**", "test_*.py", "*_test.py", "conftest.py", "checks/**",
+                                      "integration/**", "more/checks/**", "suite/**", "test/units/**", "testing/**"}));
+
+  // A string of whitespace-separated entries; no pyproject.toml at all.
+  repo.write("pyproject.toml", "[tool.pytest.ini_options]\ntestpaths = \"a  b/c\"\n");
+  repo.remove("setup.cfg");
+  repo.remove("pytest.ini");
+  repo.remove("tox.ini");
+  EXPECT_EQ(load(repo).pytest_dirs, (std::vector<std::string>{"a/", "b/c/"}));
+  repo.remove("pyproject.toml");
+  repo.write("tox.ini", "[pytest]\ntestpaths = t\n");
+  EXPECT_EQ(load(repo).pytest_dirs, (std::vector<std::string>{"t/"}));
+  repo.write("pyproject.toml", "[tool.pytest.ini_options]\ntestpaths = {a = 1}\n");
+  EXPECT_EQ(load(repo).pytest_dirs, (std::vector<std::string>{"t/"}));
+
+  // Files that cannot be read are passed over in silence.
+  repo.remove("tox.ini");
+  repo.write("tox.ini/inside", "");
+  repo.write("setup.cfg", "\xff\xfe[tool:pytest]\ntestpaths = ok\n\0\0");
+  EXPECT_TRUE(load_config(repo.root()).ok());
+
+  // A configured `test-paths` replaces all of it.
+  repo.write("pyproject.toml", "[tool.lopwick]\ntest-paths = [\"spec/**\"]\n[tool.pytest.ini_options]\ntestpaths = [\"t\"]\n");
+  c = load(repo);
+  EXPECT_EQ(test_path_globs(c.test_paths, c.pytest_dirs), std::vector<std::string>{"spec/**"});
 }
 
 TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {

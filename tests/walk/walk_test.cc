@@ -162,6 +162,63 @@ TEST_F(WalkTest, WouldWalk) {
   for (const auto& c : cases) EXPECT_EQ(would_walk(w, exclude, c.path), c.walked) << c.path;
 }
 
+// Installed code is never the project's: environments and package folders are passed over
+// wherever they lie, and no ignore file brings them back.
+TEST_F(WalkTest, EnvironmentsAndInstalledPackagesAreNeverEntered) {
+  fs::create_directories(repo.path(".git"));
+  repo.write(".gitignore", "!venv/\n!**/site-packages/**\n");
+  repo.write("venv/pyvenv.cfg", "home = /usr/bin\n");
+  repo.write("venv/lib/python3.11/site-packages/dep/mod.py", "");
+  repo.write("venv/notes.md", "venv_word\n");
+  repo.write("tools/env/pyvenv.cfg", "");
+  repo.write("tools/env/bin/activate_this.py", "");
+  repo.write("tools/helper.py", "");
+  repo.write("conda/conda-meta/history", "");
+  repo.write("conda/lib/x.py", "");
+  repo.write("not-conda/conda-meta", "");      // a file of that name marks nothing
+  repo.write("not-conda/a.py", "");
+  repo.write("not-venv/pyvenv.cfg/x.py", "");  // nor does a directory named pyvenv.cfg
+  repo.write("lib/site-packages/x.py", "");
+  repo.write("pkg/__pypackages__/3.11/lib/x.py", "");
+  repo.write("web/node_modules/pkg/x.py", "");
+  repo.write("web/app.py", "");
+  repo.write("pkg/node_modules.py", "");      // only directories are passed over
+  WalkOutput w = walk();
+  EXPECT_EQ(paths(w), (Paths{"not-conda/a.py", "not-venv/pyvenv.cfg/x.py", "pkg/node_modules.py", "tools/helper.py",
+                             "web/app.py"}));
+  EXPECT_FALSE(has_word(w, "venv_word"));
+  EXPECT_EQ(w.environments, (Paths{"conda/", "tools/env/", "venv/"}));
+  GlobSet none;
+  struct Case {
+    const char* path;
+    bool walked;
+  } cases[] = {
+      {"venv/new.py", false},         {"tools/env/bin/x.py", false}, {"conda/x.py", false},
+      {"a/site-packages/x.py", false}, {"__pypackages__/x.py", false}, {"node_modules/x.py", false},
+      {"tools/x.py", true},            {"venv.py", true},               {"site-packages.py", true},
+      {"tools/envy/x.py", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(would_walk(w, none, c.path), c.walked) << c.path;
+
+  // The root itself is walked whatever it holds.
+  repo.write("pyvenv.cfg", "");
+  EXPECT_EQ(paths(walk()).size(), 5u);
+}
+
+// Packaging metadata beside a pyproject.toml declares package dirs; a setup.cfg counts only
+// beside one.
+TEST_F(WalkTest, DeclaredPackageDirs) {
+  repo.write("pyproject.toml", "[tool.setuptools.packages.find]\nwhere = [\"lib\"]\n");
+  repo.write("setup.cfg", "[options]\npackage_dir =\n    = src\n[options.packages.find]\nwhere = lib\n");
+  repo.write("libs/a/pyproject.toml", "[tool.hatch.build.targets.wheel]\npackages = [\"code/a\"]\n");
+  repo.write("libs/b/setup.cfg", "[options.packages.find]\nwhere = blib\n");
+  repo.write("libs/c/pyproject.toml", "not toml [\n");
+  repo.write("libs/c/setup.cfg", "[options.packages.find]\nwhere = clib\n");
+  WalkOutput w = walk();
+  EXPECT_EQ(w.facts.package_dirs, (Paths{"lib/", "libs/a/code/", "libs/c/clib/", "src/"}));
+  EXPECT_EQ(w.warnings.size(), 1u);  // the invalid pyproject.toml, for its entry points
+}
+
 TEST_F(WalkTest, ExcludedFilesAreNothingAtAll) {
   repo.write("examples/a.py", "");
   repo.write("pkg/examples/a.py", "");
@@ -359,6 +416,16 @@ TEST(SourceRoots, FromProjectDirsAndSrcLayouts) {
   RepositoryFacts plain;
   plain.python_files = {{"", "pkg/src.py"}, {"", "srcx/a.py"}};
   EXPECT_EQ(source_roots(plain), (Paths{""}));
+}
+
+// Declared package dirs join only when they hold Python files, and get no "src/" of their own.
+TEST(SourceRoots, DeclaredPackageDirs) {
+  RepositoryFacts facts;
+  facts.project_dirs = {"", "libs/a/"};
+  facts.package_dirs = {"", "empty/", "lib/", "libs/a/", "libs/a/code/", "other/", "src/"};
+  facts.python_files = {{"", "lib/pkg/mod.py"},      {"", "lib/src/x.py"}, {"", "libs/a/code/a/x.py"},
+                        {"", "other.py"},            {"", "src/pkg/y.py"}};
+  EXPECT_EQ(source_roots(facts), (Paths{"", "lib/", "libs/a/", "libs/a/code/", "src/"}));
 }
 
 }  // namespace
