@@ -129,7 +129,7 @@ All configuration lives in `[tool.lopwick]` in `pyproject.toml`:
 ```toml
 [tool.lopwick]
 exclude = ["migrations/**"]
-test-paths = ["tests/**", "test/**", "test_*.py", "*_test.py", "conftest.py"]
+test-paths = ["tests/**", "test_*.py", "*_test.py", "conftest.py"]
 ignore-decorators = ["functools.cache"]
 public = ["src/mypkg/api/**"]
 disable = ["one-impl"]
@@ -143,8 +143,9 @@ disable = ["one-impl"]
   parameter is the lesson. Virtual environments and installed packages
   (`site-packages`, `__pypackages__`, `node_modules`) are never read at all.
 - `test-paths`: files whose code is counted as tests, never as targets. Unset,
-  it is the list above plus `D/**` for each directory `D` of pytest's
-  `testpaths` (in `pyproject.toml`, `setup.cfg`, `pytest.ini` or `tox.ini`).
+  it is `tests/**`, `test/**`, `test_*.py`, `*_test.py` and `conftest.py`,
+  plus `D/**` for each directory `D` of pytest's `testpaths` (in
+  `pyproject.toml`, `setup.cfg`, `pytest.ini` or `tox.ini`).
 - `ignore-decorators`: decorators that no longer exempt a function from
   `const-param`, forward `pass-through` or `dead-code`, by dotted name or by
   suffix (`cache` covers `functools.cache`).

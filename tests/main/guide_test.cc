@@ -113,7 +113,7 @@ TEST(GuideText, Tune) {
   EXPECT_EQ(fenced_block(lines, "toml"), (std::vector<std::string>{
                                              "[tool.lopwick]",
                                              "exclude = [\"migrations/**\"]",
-                                             "test-paths = [\"tests/**\", \"test/**\", \"test_*.py\", \"*_test.py\", \"conftest.py\"]",
+                                             "test-paths = [\"tests/**\", \"test_*.py\", \"*_test.py\", \"conftest.py\"]",
                                              "ignore-decorators = [\"functools.cache\"]",
                                              "public = [\"src/mypkg/api/**\"]",
                                              "disable = [\"one-impl\"]",
