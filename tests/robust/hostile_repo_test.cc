@@ -228,7 +228,7 @@ TEST_F(HostileRepo, CollidingNamesIndexInLinearTime) {
   }
   repo.write("collide.py", colliding_module(16));
   repo.write("use.py", "def unused():\n    return 1\n");
-  RunResult r = repo.lopwick({"--all"}, RunLimits{20, false});
+  RunResult r = repo.lopwick({"--all", "--no-cache"}, RunLimits{20, false});
   expect_finished(r);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, unused_block("use.py", 1, "unused"));
