@@ -20,8 +20,9 @@ namespace {
 constexpr uint64_t kMaxIniSize = 2 * 1024 * 1024;
 
 constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators", "public", "disable", "extend-test-paths"};
+constexpr const char* kCacheDirKey = "cache-dir";
 constexpr const char* kAllowedKeys =
-    "`exclude`, `test-paths`, `extend-test-paths`, `ignore-decorators`, `public`, `disable`";
+    "`exclude`, `test-paths`, `extend-test-paths`, `ignore-decorators`, `public`, `disable`, `cache-dir`";
 
 const char* type_name(toml::node_type t) {
   switch (t) {
@@ -111,6 +112,14 @@ Result<Config> read_table(const toml::table& document) {
   });
   for (const auto& [key, value] : entries) {
     std::string name(key->str());
+    if (name == kCacheDirKey) {
+      const auto* text = value->as_string();
+      if (text == nullptr) {
+        return Error("`" + name + "` must be a string, found " + type_name(value->type()) + at(value->source()));
+      }
+      config.cache_dir = text->get();
+      continue;
+    }
     std::vector<std::string>* target = field(config, name);
     if (target == nullptr) {
       return Error("unknown key `" + name + "` in [tool.lopwick]" + at(key->source()) + "; expected one of " + kAllowedKeys);

@@ -24,6 +24,7 @@ struct Config {
   // Globs added to `test_paths` (the default or the configured list) rather than replacing it;
   // test_path_globs appends them.
   std::vector<std::string> extend_test_paths;
+  std::optional<std::string> cache_dir;  // the `cache-dir` key: where the index cache lives
 };
 
 // The four check ids, in the order the driver runs them.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/hash.h"
+
 namespace lw {
 namespace {
 
@@ -13,6 +15,8 @@ constexpr size_t kFirstBlock = 512;
 constexpr size_t kLargeItem = 1024;
 
 }  // namespace
+
+uint64_t hash_text(std::string_view text) { return text.empty() ? 0 : hash64(text, process_seed()); }
 
 std::byte* Arena::new_block(size_t size) {
   blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));  // not zeroed
@@ -43,7 +47,7 @@ void* Arena::allocate(size_t size, size_t align) {
 
 Atom Arena::intern(std::string_view text) {
   if (text.empty()) return Atom();
-  const uint32_t hash = hash_text(text);
+  const uint64_t hash = hash_text(text);
   // Kept at most half full, so that probe runs stay short.
   if (2 * (interned_ + 1) > slots_.size()) {
     std::vector<Slot> grown(std::max<size_t>(64, slots_.size() * 2));
@@ -64,7 +68,8 @@ Atom Arena::intern(std::string_view text) {
       return Atom(rep);
   }
   void* at = allocate(sizeof(detail::AtomRep) + text.size(), alignof(detail::AtomRep));
-  auto* rep = new (at) detail::AtomRep{hash, static_cast<uint32_t>(text.size())};
+  auto* rep = new (at) detail::AtomRep{static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32),
+                                       static_cast<uint32_t>(text.size())};
   std::memcpy(const_cast<char*>(rep->data()), text.data(), text.size());
   slots_[i] = Slot{hash, rep};
   ++interned_;

@@ -69,7 +69,7 @@ class Arena {
   // The interned texts: open addressing over a power-of-two table, each slot with its text's
   // hash so that a probe reads the text only when the hashes agree.
   struct Slot {
-    uint32_t hash = 0;
+    uint64_t hash = 0;
     const detail::AtomRep* rep = nullptr;
   };
   std::vector<Slot> slots_;

@@ -13,24 +13,22 @@
 
 namespace lw {
 
-// The hash every Atom carries; also used to look an Atom up by a plain text.
-constexpr uint32_t hash_text(std::string_view text) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
-  }
-  return h;
-}
+// The hash every Atom carries; also used to look an Atom up by a plain text. Seeded anew by
+// every process, so that no file can be written whose names all collide; the empty text
+// hashes to 0.
+uint64_t hash_text(std::string_view text);
 
 namespace detail {
-// An interned text as its arena stores it: this header, then the bytes.
+// An interned text as its arena stores it: this header, then the bytes. The hash is kept in
+// two halves so that the header needs no more than 4-byte alignment.
 struct AtomRep {
-  uint32_t hash;
+  uint32_t hash_low;
+  uint32_t hash_high;
   uint32_t size;
+  uint64_t hash() const { return static_cast<uint64_t>(hash_high) << 32 | hash_low; }
   const char* data() const { return reinterpret_cast<const char*>(this + 1); }
 };
-inline constexpr AtomRep kEmptyAtom{hash_text(""), 0};
+inline constexpr AtomRep kEmptyAtom{0, 0, 0};
 }  // namespace detail
 
 // A text held by an Arena (index/arena.h): eight bytes, copied freely, valid as long as its
@@ -45,11 +43,11 @@ class Atom {
   const char* data() const { return rep_->data(); }
   size_t size() const { return rep_->size; }
   bool empty() const { return rep_->size == 0; }
-  uint32_t hash() const { return rep_->hash; }
+  uint64_t hash() const { return rep_->hash(); }
 
   friend bool operator==(Atom a, Atom b) {
     return a.rep_ == b.rep_ ||
-           (a.rep_->hash == b.rep_->hash && a.rep_->size == b.rep_->size &&
+           (a.rep_->hash_low == b.rep_->hash_low && a.rep_->size == b.rep_->size &&
             std::memcmp(a.rep_->data(), b.rep_->data(), a.rep_->size) == 0);
   }
   friend bool operator==(Atom a, std::string_view b) { return a.view() == b; }

@@ -46,7 +46,7 @@ class AtomTable {
     uint32_t* slots = const_cast<uint32_t*>(header->slots());
     std::memset(slots, 0, capacity * sizeof(uint32_t));
     for (uint32_t e = 0; e < n; ++e) {
-      uint32_t i = entries[e].first.hash() & header->mask;
+      uint32_t i = static_cast<uint32_t>(entries[e].first.hash() & header->mask);
       while (slots[i] != 0) i = (i + 1) & header->mask;
       slots[i] = e + 1;
     }
@@ -85,11 +85,11 @@ class AtomTable {
     return (sizeof(Header) + alignof(Entry) - 1) / alignof(Entry) * alignof(Entry);
   }
 
-  const Entry* find(std::string_view key, uint32_t hash) const {
+  const Entry* find(std::string_view key, uint64_t hash) const {
     if (!header_) return nullptr;
     const uint32_t* slots = header_->slots();
     const Entry* entries = header_->entries();
-    for (uint32_t i = hash & header_->mask;; i = (i + 1) & header_->mask) {
+    for (uint32_t i = static_cast<uint32_t>(hash & header_->mask);; i = (i + 1) & header_->mask) {
       uint32_t slot = slots[i];
       if (slot == 0) return end();
       const Entry& e = entries[slot - 1];

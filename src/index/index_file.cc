@@ -34,9 +34,10 @@ IndexFailure failure_with_words(Error error, std::string_view text) {
   return f;
 }
 
-// Reads a whole regular file into `text`, reusing its storage. Opening does not block on a
-// FIFO, and anything that is not a regular file is refused.
-Status read_regular_file(const std::string& full_path, std::string& text) {
+}  // namespace
+
+// Opening does not block on a FIFO.
+Status read_source_file(const std::string& full_path, std::string& text) {
   text.clear();
   int fd = ::open(full_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Error(errno_text(errno));
@@ -77,6 +78,8 @@ Status read_regular_file(const std::string& full_path, std::string& text) {
   text.resize(got);
   return Ok{};
 }
+
+namespace {
 
 // A worker keeps a buffer of this size between files; one for a rare huge file is let go.
 constexpr size_t kKeptBufferBytes = 8u << 20;
@@ -161,11 +164,15 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
 FileOutcome index_python_file(PythonParser& parser, const IndexContext& ctx, const std::string& full_path,
                               const std::string& path) {
   std::string& text = parser.text_buffer();
-  Status read = read_regular_file(full_path, text);
+  Status read = read_source_file(full_path, text);
   FileOutcome outcome = read ? index_text(parser, ctx, path, text)
                              : FileOutcome(IndexFailure{Error("cannot read " + path, read.error().message), std::nullopt});
-  if (text.capacity() > kKeptBufferBytes) std::string().swap(text);
+  parser.release_large_buffer();
   return outcome;
+}
+
+void PythonParser::release_large_buffer() {
+  if (text_buffer_.capacity() > kKeptBufferBytes) std::string().swap(text_buffer_);
 }
 
 }  // namespace lw

@@ -37,6 +37,8 @@ class PythonParser {
   // Where this worker reads its files: one buffer reused from file to file, so that reading
   // does not allocate and free a file-sized block each time.
   std::string& text_buffer() { return text_buffer_; }
+  // Lets go of the buffer after a rare huge file; one of usual size is kept.
+  void release_large_buffer();
   // What the records of every file this worker indexes point into: one arena for all of them
   // stores each text once per worker and wastes no partly filled block per file.
   const std::shared_ptr<Arena>& arena() const { return arena_; }
@@ -63,6 +65,10 @@ bool is_generated(std::string_view text);
 
 // Indexes a text as the file at `path` (repository-relative).
 FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std::string& path, std::string_view text);
+
+// Reads the regular file at full_path into `text`, reusing its storage; anything else (a FIFO,
+// a device) and files past 4 GiB are refused without blocking.
+Status read_source_file(const std::string& full_path, std::string& text);
 
 // Reads full_path (as UTF-8) and indexes it.
 FileOutcome index_python_file(PythonParser& parser, const IndexContext& ctx, const std::string& full_path,

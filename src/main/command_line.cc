@@ -47,6 +47,7 @@ constexpr const char* kSelectHelp =
 constexpr const char* kPathHelp =
     "Report only findings in these files or below these directories (relative to the current directory); the "
     "whole repository is still indexed";
+constexpr const char* kNoCacheHelp = "Index every file afresh, without reading or writing the index cache";
 constexpr const char* kGuideAbout = "Print agent-facing instructions";
 constexpr const char* kTopicHelp = "Which instructions to print; detected from ./pyproject.toml if omitted";
 constexpr const char* kHelpAbout = "Print this message or the help of the given subcommand(s)";
@@ -133,6 +134,7 @@ HelpPage root_page(const std::string& program, HelpDepth depth) {
   options.entries.push_back({"    --color <WHEN>", kColorHelp, choices(std::begin(kColors), std::end(kColors)), "auto"});
   options.entries.push_back({"    --select <ID>", kSelectHelp, check_choices(), {}});
   options.entries.push_back({"    --exit-zero", kExitZeroHelp, {}, {}});
+  options.entries.push_back({"    --no-cache", kNoCacheHelp, {}, {}});
   options.entries.push_back(help_flag(depth));
   options.entries.push_back({"-V, --version", "Print version", {}, {}});
   page.sections = {commands, arguments, options};
@@ -281,7 +283,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
 
   std::string base, format = "text", color = "auto", topic, help_command;
   std::vector<std::string> select, paths;
-  bool all = false, exit_zero = false;
+  bool all = false, exit_zero = false, no_cache = false;
   CLI::Option* base_option = app.add_option("--base", base, kBaseHelp)->type_name("REF");
   CLI::Option* all_option = app.add_flag("--all", all, kAllHelp);
   base_option->excludes(all_option);
@@ -297,6 +299,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
                                    ->check(one_of(checks.data(), checks.data() + checks.size()));
   app.add_flag("--exit-zero", exit_zero, kExitZeroHelp);
   app.add_option("PATH", paths, kPathHelp);
+  app.add_flag("--no-cache", no_cache, kNoCacheHelp);
 
   CLI::App* guide = app.add_subcommand("guide", kGuideAbout);
   CLI::Option* topic_option = guide->add_option("TOPIC", topic, kTopicHelp);
@@ -333,6 +336,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
   Cli cli;
   if (base_option->count() > 0) cli.base = base;
   cli.all = all;
+  cli.no_cache = no_cache;
   cli.format = pick(std::begin(kFormats), std::end(kFormats), format, OutputFormat::Text);
   cli.color = pick(std::begin(kColors), std::end(kColors), color, ColorChoice::Auto);
   cli.exit_zero = exit_zero;

@@ -3,12 +3,17 @@
 #include "main/pipeline.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "base/pool.h"
 #include "base/writer.h"
+#include "cache/index_cache.h"
 #include "checks/driver.h"
 #include "git/diff.h"
 #include "index/index_file.h"
@@ -26,8 +31,28 @@ namespace {
 struct IndexInputs {
   std::vector<std::string> source_roots;
   GlobSet test_paths;
+  IndexCache cache;
   IndexContext context() const { return IndexContext{&source_roots, &test_paths}; }
 };
+
+constexpr const char* kCacheDirVariable = "LOPWICK_CACHE_DIR";
+constexpr const char* kDefaultCacheDir = ".lopwick_cache";
+
+// Where the index cache lives: none with --no-cache, else $LOPWICK_CACHE_DIR (relative to the
+// current directory), else the `cache-dir` key (relative to the root), else .lopwick_cache/ in
+// the root, which the walk skips like every hidden folder.
+std::optional<std::string> cache_dir(const Cli& cli, const Config& config, const RepositoryRoot& root) {
+  namespace fs = std::filesystem;
+  if (cli.no_cache) return std::nullopt;
+  std::error_code ec;
+  if (const char* env = std::getenv(kCacheDirVariable); env != nullptr && *env != '\0') {
+    fs::path dir = fs::absolute(env, ec);
+    if (ec) return std::nullopt;
+    return dir.lexically_normal().string();
+  }
+  fs::path dir = fs::path(root) / (config.cache_dir ? fs::path(*config.cache_dir) : fs::path(kDefaultCacheDir));
+  return dir.lexically_normal().string();
+}
 
 // The error names a file of the repository: a control character in its name (an escape
 // sequence, a newline) must neither act on the terminal nor split the warning in two.
@@ -40,23 +65,27 @@ void warn(std::string_view prefix, const Error& error) {
 
 // Indexes every walked Python file on the pool and builds the snapshot in walk order; the
 // warnings of files left out are printed here, on the calling thread, in that order.
-Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, unsigned workers) {
+// The outcomes' cache entries are moved to `kept`.
+Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, unsigned workers,
+                       std::vector<CacheEntry>& kept) {
   const auto& files = facts.python_files;
   IndexContext ctx = inputs.context();
-  std::vector<FileOutcome> outcomes = parallel_map<FileOutcome>(
+  std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
       files.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t i) {
-        return index_python_file(parser, ctx, files[i].full_path, files[i].path);
+        return index_file_cached(inputs.cache, parser, ctx, files[i].full_path, files[i].path);
       });
   Snapshot snapshot;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     const std::string& path = files[i].path;
-    if (auto* index = std::get_if<FileIndex>(&outcomes[i])) {
+    kept.push_back(std::move(outcomes[i].entry));
+    FileOutcome& outcome = outcomes[i].outcome;
+    if (auto* index = std::get_if<FileIndex>(&outcome)) {
       snapshot.files[path] = std::make_shared<FileIndex>(std::move(*index));
-    } else if (auto* generated = std::get_if<Generated>(&outcomes[i])) {
+    } else if (auto* generated = std::get_if<Generated>(&outcome)) {
       snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(generated->words));
     } else {
-      auto& failure = std::get<IndexFailure>(outcomes[i]);
+      auto& failure = std::get<IndexFailure>(outcome);
       warn("lopwick: skipped: ", failure.error);
       if (failure.words) snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(*failure.words));
     }
@@ -69,7 +98,8 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
 // of the changed files the walk would have indexed. A base text that cannot be indexed adds
 // nothing and says nothing: the current run already warned or will.
 Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, const WalkOutput& walk,
-                       const GlobSet& exclude, const IndexInputs& inputs, unsigned workers) {
+                       const GlobSet& exclude, const IndexInputs& inputs, unsigned workers,
+                       std::vector<CacheEntry>& kept) {
   Snapshot base = current;
   auto drop = [&base](const std::string& path) {
     base.files.erase(path);
@@ -85,11 +115,14 @@ Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, cons
     if (is_python_path(entry.first) && would_walk(walk, exclude, entry.first)) to_index.push_back(&entry);
   }
   IndexContext ctx = inputs.context();
-  std::vector<FileOutcome> outcomes = parallel_map<FileOutcome>(
+  std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
       to_index.size(), workers, [] { return PythonParser(); },
-      [&](PythonParser& parser, size_t i) { return index_text(parser, ctx, to_index[i]->first, to_index[i]->second); });
+      [&](PythonParser& parser, size_t i) {
+        return index_text_cached(inputs.cache, parser, ctx, to_index[i]->first, to_index[i]->second);
+      });
   for (size_t i = 0; i < outcomes.size(); ++i) {
-    if (auto* index = std::get_if<FileIndex>(&outcomes[i])) {
+    kept.push_back(std::move(outcomes[i].entry));
+    if (auto* index = std::get_if<FileIndex>(&outcomes[i].outcome)) {
       base.files[to_index[i]->first] = std::make_shared<FileIndex>(std::move(*index));
     }
   }
@@ -108,6 +141,40 @@ std::vector<Finding> check_shared_snapshot(Snapshot&& snapshot, const Config& co
   RepoIndex index = merge_snapshot(static_cast<const Snapshot&>(snapshot));
   snapshot = Snapshot{};
   return run_checks(index, config, facts);
+}
+
+// The checks over the current state, and in diff mode over the base state too, keeping the
+// findings the base does not have.
+std::vector<Finding> check_states(bool all, Snapshot&& current, Snapshot&& base, const BaseChanges& changes,
+                                  const Config& config, const RepositoryFacts& facts, unsigned workers) {
+  if (all) return check_snapshot(std::move(current), config, facts);
+
+  // The base and the current state are checked side by side when there is a second core; the
+  // two snapshots share most of their records, so both merges copy them. With one core the
+  // base goes first and the current merge then moves out the records no longer shared.
+  std::vector<Finding> base_findings;
+  std::vector<Finding> findings;
+  if (resolve_workers(workers) > 1) {
+    std::thread base_run([&] { base_findings = check_shared_snapshot(std::move(base), config, facts); });
+    findings = check_shared_snapshot(std::move(current), config, facts);
+    base_run.join();
+  } else {
+    base_findings = check_snapshot(std::move(base), config, facts);
+    findings = check_snapshot(std::move(current), config, facts);
+  }
+  std::set<FindingKey> base_keys;
+  for (const Finding& f : base_findings) {
+    FindingKey key = finding_key(f);
+    // A renamed file's findings were there before, under its old path.
+    if (auto renamed = changes.renames.find(key.path); renamed != changes.renames.end()) key.path = renamed->second;
+    base_keys.insert(std::move(key));
+  }
+  if (base_keys.empty()) return findings;
+  std::vector<Finding> introduced;
+  for (Finding& f : findings) {
+    if (base_keys.count(finding_key(f)) == 0) introduced.push_back(std::move(f));
+  }
+  return introduced;
 }
 
 }  // namespace
@@ -132,37 +199,30 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
   for (const Error& warning : walk->warnings) warn("lopwick: skipped entry points: ", warning);
   const RepositoryFacts& facts = walk->facts;
 
-  IndexInputs inputs{source_roots(facts), GlobSet(test_path_globs(config->test_paths, config->pytest_dirs, config->extend_test_paths))};
-  Snapshot current = index_current(facts, inputs, options.workers);
-  if (cli.all) return check_snapshot(std::move(current), *config, facts);
-
-  // The base and the current state are checked side by side when there is a second core; the
-  // two snapshots share most of their records, so both merges copy them. With one core the
-  // base goes first and the current merge then moves out the records no longer shared.
-  Snapshot base = base_snapshot(current, changes, *walk, exclude, inputs, options.workers);
-  std::vector<Finding> base_findings;
-  std::vector<Finding> findings;
-  if (resolve_workers(options.workers) > 1) {
-    std::thread base_run([&] { base_findings = check_shared_snapshot(std::move(base), *config, facts); });
-    findings = check_shared_snapshot(std::move(current), *config, facts);
-    base_run.join();
-  } else {
-    base_findings = check_snapshot(std::move(base), *config, facts);
-    findings = check_snapshot(std::move(current), *config, facts);
+  const std::vector<std::string> test_paths =
+      test_path_globs(config->test_paths, config->pytest_dirs, config->extend_test_paths);
+  IndexInputs inputs{source_roots(facts), GlobSet(test_paths), IndexCache()};
+  if (std::optional<std::string> dir = cache_dir(cli, *config, root)) {
+    inputs.cache = IndexCache::open(std::move(*dir), index_inputs_fingerprint(inputs.source_roots, test_paths));
   }
-  std::set<FindingKey> base_keys;
-  for (const Finding& f : base_findings) {
-    FindingKey key = finding_key(f);
-    // A renamed file's findings were there before, under its old path.
-    if (auto renamed = changes.renames.find(key.path); renamed != changes.renames.end()) key.path = renamed->second;
-    base_keys.insert(std::move(key));
+  std::vector<CacheEntry> kept;
+  Snapshot current = index_current(facts, inputs, options.workers, kept);
+  Snapshot base;
+  if (!cli.all) base = base_snapshot(current, changes, *walk, exclude, inputs, options.workers, kept);
+  // The cache is written on a thread of its own while the checks run (the loaded cache, which
+  // the entries still unchanged point into, stays until then); its warning, if any, comes after.
+  std::optional<Error> not_saved;
+  std::thread saver;
+  if (inputs.cache.enabled()) {
+    saver = std::thread([&] {
+      if (Status saved = inputs.cache.save(std::move(kept)); !saved) not_saved = saved.take_error();
+    });
   }
-  if (base_keys.empty()) return findings;
-  std::vector<Finding> introduced;
-  for (Finding& f : findings) {
-    if (base_keys.count(finding_key(f)) == 0) introduced.push_back(std::move(f));
-  }
-  return introduced;
+  std::vector<Finding> findings = check_states(cli.all, std::move(current), std::move(base), changes, *config, facts,
+                                               options.workers);
+  if (saver.joinable()) saver.join();
+  if (not_saved) warn("lopwick: ", *not_saved);
+  return findings;
 }
 
 }  // namespace lw

@@ -149,19 +149,20 @@ TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
   const Case cases[] = {
       {"[tool.lopwick]\nexcludes = []\n",
        "unknown key `excludes` in [tool.lopwick] at line 2, column 1; expected one of `exclude`, `test-paths`, "
-       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`"},
+       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`, `cache-dir`"},
       {"[tool.lopwick]\nExclude = []\n",
        "unknown key `Exclude` in [tool.lopwick] at line 2, column 1; expected one of `exclude`, `test-paths`, "
-       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`"},
+       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`, `cache-dir`"},
       // The first unknown key of the file is named, not the first in key order.
       {"[tool.lopwick]\nzeta = 1\nalpha = 1\n",
        "unknown key `zeta` in [tool.lopwick] at line 2, column 1; expected one of `exclude`, `test-paths`, "
-       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`"},
+       "`extend-test-paths`, `ignore-decorators`, `public`, `disable`, `cache-dir`"},
       {"[tool.lopwick]\nexclude = \"pkg/**\"\n", "`exclude` must be an array of strings, found string at line 2, column 11"},
       {"[tool.lopwick]\npublic = [\"a\", 3]\n",
        "`public` must be an array of strings, found integer at index 1 at line 2, column 16"},
       {"[tool.lopwick]\ntest-paths = [[\"a\"]]\n",
        "`test-paths` must be an array of strings, found array at index 0 at line 2, column 15"},
+      {"[tool.lopwick]\ncache-dir = 1\n", "`cache-dir` must be a string, found integer at line 2, column 13"},
       {"[tool]\nlopwick = true\n", "`tool.lopwick` must be a table, found boolean at line 2, column 11"},
       {"tool = [1]\n", "`tool` must be a table, found array at line 1, column 8"},
       {"[tool.lopwick]\ndisable = [\"deadcode\"]\n", "`disable` names unknown check id `deadcode`"

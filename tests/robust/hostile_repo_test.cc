@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,53 @@ std::string big_file() {
   return repeat(line, kBigLines) + "def big_tail():\n    return 0\n";
 }
 
+// 2^`doublings` identifiers that all have one 32-bit FNV-1a hash, the hash interned texts
+// once had: each is "n_" and a block from each of `doublings` pairs, the two blocks of a pair
+// taking the hash from the same state to the same state (found by a birthday search).
+uint32_t fnv1a_step(uint32_t h, std::string_view s) {
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+constexpr uint32_t kFnvStart = 2166136261u;
+
+std::vector<std::string> fnv_colliding_names(int doublings) {
+  auto step = fnv1a_step;
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+  std::mt19937_64 random(16);
+  std::vector<std::string> names{"n_"};
+  uint32_t state = step(kFnvStart, "n_");
+  for (int d = 0; d < doublings; ++d) {
+    std::unordered_map<uint32_t, std::string> seen;
+    std::string block(6, ' '), twin;
+    for (;;) {
+      for (char& c : block) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+      auto [at, inserted] = seen.emplace(step(state, block), block);
+      if (!inserted && at->second != block) {
+        twin = at->second;
+        break;
+      }
+    }
+    state = step(state, block);
+    std::vector<std::string> doubled;
+    for (const std::string& n : names) {
+      doubled.push_back(n + block);
+      doubled.push_back(n + twin);
+    }
+    names.swap(doubled);
+  }
+  return names;
+}
+
+// A module assigning each colliding name, then reading them all in one call.
+std::string colliding_module(int doublings) {
+  std::string text, args;
+  for (const std::string& n : fnv_colliding_names(doublings)) {
+    text += n + " = 1\n";
+    args += n + ", ";
+  }
+  return text + "print(" + args + ")\n";
+}
+
 // Writes everything of the run-completing repository that git tracks.
 void write_tracked(const TempRepo& repo) {
   repo.write("pyproject.toml", "[project]\nname = \"hostile\"\n");
@@ -94,6 +144,7 @@ void write_tracked(const TempRepo& repo) {
   repo.write("big.py", big_file());
   repo.write("deep.py", "nested = " + repeat("(", 100000) + "1" + repeat(")", 100000) + "\n");
   repo.write("sum.py", "total = 1" + repeat(" + 1", 1000000) + "\n");
+  repo.write("collide.py", colliding_module(15));
   for (int i = 0; i < 20000; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "many/m%05d.py", i);
@@ -162,6 +213,25 @@ TEST_F(HostileRepo, EveryHazardAtOnce) {
   expect_finished(r);
   EXPECT_EQ(r.err, warnings);
   EXPECT_EQ(r.out, introduced);
+  EXPECT_EQ(r.status, 1);
+}
+
+// Names that collided under the hash interned texts once had (32-bit FNV-1a, no seed) took time
+// quadratic in their number to intern and to look up: 65536 of them took 35 s. The hash is
+// seeded now; the same file takes well under a second.
+TEST_F(HostileRepo, CollidingNamesIndexInLinearTime) {
+  const std::vector<std::string> names = fnv_colliding_names(3);
+  ASSERT_EQ(names.size(), 8u);
+  for (size_t i = 1; i < names.size(); ++i) {
+    ASSERT_NE(names[i], names[0]);
+    ASSERT_EQ(fnv1a_step(kFnvStart, names[i]), fnv1a_step(kFnvStart, names[0]));
+  }
+  repo.write("collide.py", colliding_module(16));
+  repo.write("use.py", "def unused():\n    return 1\n");
+  RunResult r = repo.lopwick({"--all", "--no-cache"}, RunLimits{20, false});
+  expect_finished(r);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, unused_block("use.py", 1, "unused"));
   EXPECT_EQ(r.status, 1);
 }
 
