@@ -26,8 +26,6 @@ Resolution resolve_base(const Resolver& resolver, FileId file, const DottedName&
   return r;
 }
 
-bool binds_receiver(MethodKind kind) { return kind == MethodKind::Instance || kind == MethodKind::ClassMethod; }
-
 // The classes already known to hold no definition of the looked-up name, with the height of
 // the base graph below each: a diamond or a long chain is then walked once per query, not
 // once per path through it.
@@ -265,7 +263,7 @@ CallTarget Callers::classify_call(const CallSite& call) const {
   if (auto* self = std::get_if<callee::SelfMethod>(&call.callee)) {
     MethodLookup m = lookup_method(self->class_id, self->name, 0);
     if (auto* found = std::get_if<method_lookup::Found>(&m)) {
-      return call_target::Resolved{found->function, binds_receiver(functions[found->function].method_kind)};
+      return call_target::Resolved{found->function, takes_receiver(functions[found->function].method_kind)};
     }
     return call_target::ByName{self->name};
   }
@@ -275,7 +273,7 @@ CallTarget Callers::classify_call(const CallSite& call) const {
       MethodLookup m = lookup_method(*base, super->name, 1);
       if (std::holds_alternative<method_lookup::Absent>(m)) continue;
       if (auto* found = std::get_if<method_lookup::Found>(&m)) {
-        return call_target::Resolved{found->function, binds_receiver(functions[found->function].method_kind)};
+        return call_target::Resolved{found->function, takes_receiver(functions[found->function].method_kind)};
       }
       return call_target::ByName{super->name};
     }
