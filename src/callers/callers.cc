@@ -4,27 +4,14 @@
 #include <algorithm>
 #include <map>
 
+#include "resolve/reexports.h"
+
 namespace lw {
 
 namespace {
 
 // Method lookups through bases deeper than this give up (also ends inheritance cycles).
 constexpr int kMaxMethodDepth = 32;
-
-// A base expression, resolved in the class's module: the first part at module level (also for
-// a class defined inside a function), further parts only through modules.
-Resolution resolve_base(const Resolver& resolver, FileId file, const DottedName& base) {
-  if (base.empty()) return resolution::Unresolved{};
-  Resolution r = resolver.resolve_module_level(file, base[0]);
-  for (size_t i = 1; i < base.size(); ++i) {
-    if (auto* mod = std::get_if<resolution::Module>(&r)) {
-      r = resolver.resolve_in_module(mod->name, base[i], 0);
-    } else if (!std::holds_alternative<resolution::External>(r)) {
-      return resolution::Unresolved{};
-    }
-  }
-  return r;
-}
 
 // The classes already known to hold no definition of the looked-up name, with the height of
 // the base graph below each: a diamond or a long chain is then walked once per query, not
@@ -67,7 +54,7 @@ Callers::Callers(const RepoIndex& index)
   for (ClassId c = 0; c < index.classes.size(); ++c) {
     const ClassDef& cls = index.classes[c];
     for (const auto& base : cls.bases) {
-      Resolution r = resolve_base(resolver_, cls.file, base);
+      Resolution r = resolver_.resolve_class_base(cls.file, base);
       if (auto* k = std::get_if<resolution::Class>(&r)) {
         class_bases_[c].push_back(k->id);
       } else if (std::holds_alternative<resolution::Protocol>(r)) {
@@ -87,16 +74,7 @@ Callers::Callers(const RepoIndex& index)
     if (!inserted) it->second = std::nullopt;
   }
 
-  // Functions a package initialiser re-exports.
-  for (const FileRecord& file : index.files) {
-    if (!file.is_init) continue;
-    for (const auto& [name, b] : file.imports) {
-      auto* imported = std::get_if<binding::Imported>(&b);
-      if (imported == nullptr) continue;
-      Resolution r = resolver_.resolve_in_module(imported->module, imported->name, 0);
-      if (auto* fn = std::get_if<resolution::Function>(&r)) reexported_.insert(fn->id);
-    }
-  }
+  reexported_ = find_reexports(resolver_).functions;
 
   // Call references, laid out one function after the other, and the calls filed by name.
   std::vector<std::pair<FunctionId, CallRef>> resolved;
