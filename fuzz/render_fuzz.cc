@@ -45,7 +45,7 @@ Finding finding(FuzzedDataProvider& in, const std::string& path, const std::stri
                      ImplRef{text(in), in.ConsumeIntegral<uint32_t>(), text(in)}, in.ConsumeBool(), text(in)};
     case 1:
       return ConstParam{path,     line,     text(in), group,      text(in), text(in), form(in, {"never-overridden"}),
-                        counts(in), texts(in), in.ConsumeBool(), text(in)};
+                        counts(in), texts(in), in.ConsumeBool(), text(in), text(in)};
     case 2: {
       std::optional<TargetRef> target;
       if (in.ConsumeBool()) target = TargetRef{text(in), text(in)};

@@ -50,6 +50,9 @@ struct ConstParam {
   std::vector<std::string> sites;
   bool keep_missing_reason = false;
   std::string suggest;
+  // What the suggestion drops, as the check wrote it: "a", or "a (and the argument at s1, s2,
+  // s3, +2 more)". The text report joins these of one function into one suggestion.
+  std::string dropped;
 };
 
 struct PassThrough {

@@ -120,24 +120,6 @@ void const_param_evidence(std::string& out, const ConstParam& p) {
   out += site_word;
 }
 
-// "a" or "a (and the argument at s1, s2, s3, +2 more)".
-void describe_param(std::string& out, const ConstParam& p) {
-  safe(out, p.param);
-  if (p.sites.empty()) return;
-  out += " (and the argument at ";
-  size_t shown = std::min<size_t>(p.sites.size(), 3);
-  for (size_t i = 0; i < shown; ++i) {
-    if (i > 0) out += ", ";
-    safe(out, p.sites[i]);
-  }
-  if (p.sites.size() > 3) {
-    out += ", +";
-    out += std::to_string(p.sites.size() - 3);
-    out += " more";
-  }
-  out += ')';
-}
-
 // "drop a, b, use None inline; drop c, use 0 inline": parameters partitioned by value, the
 // partitions in order of their value's first appearance.
 void composed_suggestion(std::string& out, const ConstParam* const* group, size_t size) {
@@ -154,7 +136,7 @@ void composed_suggestion(std::string& out, const ConstParam* const* group, size_
       done[j] = true;
       if (!first_member) out += ", ";
       first_member = false;
-      describe_param(out, *group[j]);
+      safe(out, group[j]->dropped);
     }
     out += ", use ";
     safe(out, group[i]->value);

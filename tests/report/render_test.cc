@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/shared.h"
+
 namespace lw {
 namespace {
 
@@ -18,6 +20,8 @@ ConstParam param(std::string group, std::string name, std::string value, std::st
   p.value = std::move(value);
   p.form = std::move(form);
   p.calls = calls;
+  // What the check builds: the text report prints it, it does not rebuild it.
+  p.dropped = sites.empty() ? p.param : p.param + " (and the argument at " + site_list(sites) + ")";
   p.sites = std::move(sites);
   p.suggest = "the check's own suggestion, never printed in text";
   return p;

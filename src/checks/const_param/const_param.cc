@@ -154,9 +154,8 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
     out.value = std::string(first_explicit->text);
   }
   out.sites = format_sites(std::move(sites));
-  const std::string target =
-      out.sites.empty() ? std::string(p.name) : p.name + " (and the argument at " + site_list(out.sites) + ")";
-  out.suggest = "drop " + target + ", use " + out.value + " inline";
+  out.dropped = out.sites.empty() ? std::string(p.name) : p.name + " (and the argument at " + site_list(out.sites) + ")";
+  out.suggest = "drop " + out.dropped + ", use " + out.value + " inline";
   return out;
 }
 
