@@ -24,7 +24,7 @@ const std::map<std::string, std::set<std::string>>& allowed_edges() {
       {"base", {}},
       {"walk", {"base"}},
       {"git", {"base"}},
-      {"config", {"base"}},
+      {"config", {"base", "report"}},  // `disable` names check ids
       {"report", {"base"}},
       {"index", {"base", "walk", "git"}},
       {"resolve", {"base", "walk", "git", "index"}},

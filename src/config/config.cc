@@ -124,10 +124,9 @@ Result<Config> read_table(const toml::table& document) {
 
 Status check_disable(const Config& config) {
   for (const auto& entry : config.disable) {
-    bool known = std::any_of(std::begin(kCheckIds), std::end(kCheckIds), [&](const char* id) { return entry == id; });
-    if (known) continue;
+    if (parse_check_id(entry)) continue;
     std::string valid;
-    for (const char* id : kCheckIds) valid += std::string(valid.empty() ? "" : ", ") + "`" + id + "`";
+    for (CheckId id : kAllChecks) valid += std::string(valid.empty() ? "" : ", ") + "`" + to_string(id) + "`";
     return Error("`disable` names unknown check id `" + entry + "`; valid ids are " + valid);
   }
   return Ok{};
@@ -137,9 +136,14 @@ Status check_disable(const Config& config) {
 
 void select_checks(Config& config, const std::vector<std::string>& selected) {
   config.disable.clear();
-  for (const char* id : kCheckIds) {
-    if (std::find(selected.begin(), selected.end(), id) == selected.end()) config.disable.push_back(id);
+  for (CheckId id : kAllChecks) {
+    if (std::find(selected.begin(), selected.end(), to_string(id)) == selected.end()) config.disable.push_back(to_string(id));
   }
+}
+
+bool is_enabled(const Config& config, CheckId check) {
+  return std::none_of(config.disable.begin(), config.disable.end(),
+                      [&](const std::string& entry) { return parse_check_id(entry) == check; });
 }
 
 Result<Config> load_config(const std::string& root) {

@@ -145,12 +145,12 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
   ConstParam out;
   out.param = std::string(p.name);
   if (p.default_value && same_value(*common, default_value)) {
-    out.form = "never-overridden";
+    out.form = ConstParamForm::NeverOverridden;
     out.value = std::string(p.default_value->text);
   } else {
     // The common value is not the default, so some call passed it.
     if (!first_explicit) return std::nullopt;
-    out.form = "same-literal";
+    out.form = ConstParamForm::SameLiteral;
     out.value = std::string(first_explicit->text);
   }
   out.sites = format_sites(std::move(sites));

@@ -87,15 +87,19 @@ std::string suggestion(const RepoIndex& index, const FunctionDef& f, const PassT
                        const std::optional<Forward>& forward) {
   const std::string sites = site_list(finding.sites);
   const std::string wrapper(f.qualified_name);
-  if (finding.form == "single-use") return "inline at " + sites + ", delete " + wrapper;
+  if (finding.form == PassThroughForm::SingleUse) return "inline at " + sites + ", delete " + wrapper;
   const CallSite& body = index.calls[*f.body_call];  // renames and forwards have one
-  if (finding.form == "rename")
+  if (finding.form == PassThroughForm::Rename)
     return "call " + callee_text(body.callee) + "(" + argument_text(body) + ") directly at " + sites + ", delete " +
            wrapper;
   const FunctionDef& target = index.functions[forward->target];
   if (forward->super_delegation) return "delete " + wrapper + ", " + target.qualified_name + " is inherited";
   std::string call(target.name);
-  if (!forward->same_arguments) call += "(" + argument_text(body) + ")";
+  if (!forward->same_arguments) {
+    call += '(';
+    call += argument_text(body);
+    call += ')';
+  }
   const char* await = f.is_async && !target.is_async ? " (drop the await)" : "";
   return "call " + call + " directly at " + sites + await + ", delete " + wrapper;
 }
@@ -116,15 +120,15 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   PassThrough finding;
   if (forward) {
     if (forward->binds_constant && callers_count >= 3) return;
-    finding.form = "forward";
+    finding.form = PassThroughForm::Forward;
   } else if (callers_count == 1 && is_plain_one_liner(f)) {
-    finding.form = "single-use";
+    finding.form = PassThroughForm::SingleUse;
   } else if (callers_count == 2 && is_rename(callers, f)) {
-    finding.form = "rename";
+    finding.form = PassThroughForm::Rename;
   } else {
     return;
   }
-  if (finding.form != "single-use" && target_shadowed(index, f, *refs)) return;
+  if (finding.form != PassThroughForm::SingleUse && target_shadowed(index, f, *refs)) return;
 
   std::vector<Site> sites;
   for (const auto& r : *refs) {
