@@ -32,7 +32,7 @@ bool same_value(const ParamValue& a, const ParamValue& b) {
 
 ParamValue key_value(std::optional<ValueKey> key) {
   if (!key) return {ParamValue::Kind::NotComparable, {}};
-  return {ParamValue::Kind::Key, std::move(*key)};
+  return {ParamValue::Kind::Key, *key};
 }
 
 // Defaults are evaluated where the function is defined, at module level.
@@ -40,7 +40,7 @@ ParamValue default_state(const Resolver& resolver, const FunctionDef& f, const P
   if (!p.default_value) return {ParamValue::Kind::NoDefault, {}};
   auto key = value_key(resolver, *p.default_value, f.file, 0);
   if (!key) return {ParamValue::Kind::OpaqueDefault, {}};
-  return {ParamValue::Kind::Key, std::move(*key)};
+  return {ParamValue::Kind::Key, *key};
 }
 
 // The value a call gives p: the argument bound to it, keyed where the call is written, or
@@ -128,7 +128,7 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
     ParamValue v = call_value(resolver, *r.call, r.bindings, p, default_value);
     if (v.kind == ParamValue::Kind::NotComparable || v.kind == ParamValue::Kind::NoDefault) return std::nullopt;
     if (!common) {
-      common = std::move(v);
+      common = v;
     } else if (!same_value(v, *common)) {
       return std::nullopt;
     }
