@@ -28,9 +28,10 @@ const std::map<std::string, std::set<std::string>>& allowed_edges() {
       {"report", {"base"}},
       {"index", {"base", "walk", "git"}},
       {"resolve", {"base", "walk", "git", "index"}},
+      {"cache", {"base", "walk", "git", "index"}},  // stores and reloads the per-file records
       {"callers", {"base", "walk", "git", "index", "resolve"}},
       {"checks", {"base", "walk", "git", "config", "report", "index", "resolve", "callers"}},
-      {"main", {"base", "walk", "git", "config", "report", "index", "resolve", "callers", "checks"}},
+      {"main", {"base", "walk", "git", "config", "report", "index", "cache", "resolve", "callers", "checks"}},
   };
   return kAllowed;
 }
