@@ -1,5 +1,4 @@
 // Configuration loading and the entry-point reader on arbitrary TOML.
-#include <algorithm>
 #include <string>
 
 #include "base/text.h"
@@ -13,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Loading refuses a file that is not UTF-8 before parsing; the parser must cope either way.
   Result<Config> config = parse_config(text, "/repo/pyproject.toml");
   if (config) {
-    for (const auto& id : config->disable) {
-      bool known = std::any_of(std::begin(kCheckIds), std::end(kCheckIds), [&](const char* k) { return id == k; });
-      fuzz::require(known, "disable holds only check ids");
-    }
+    for (const auto& id : config->disable) fuzz::require(parse_check_id(id).has_value(), "disable holds only check ids");
   } else {
     fuzz::require(starts_with(config.error().message, "invalid /repo/pyproject.toml"), "config error message");
     fuzz::require(!config.error().causes.empty(), "config error cause");

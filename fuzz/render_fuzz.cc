@@ -31,30 +31,30 @@ CallCounts counts(FuzzedDataProvider& in) {
   return {in.ConsumeIntegralInRange<uint32_t>(0, 5), in.ConsumeIntegralInRange<uint32_t>(0, 5)};
 }
 
-// Static texts are drawn from what the checks write, now and then from anything.
-std::string form(FuzzedDataProvider& in, std::initializer_list<const char*> usual) {
-  size_t k = in.ConsumeIntegralInRange<size_t>(0, usual.size());
-  return k < usual.size() ? usual.begin()[k] : text(in);
+// One of the `count` values of a closed set.
+template <class Enum>
+Enum pick(FuzzedDataProvider& in, int count) {
+  return static_cast<Enum>(in.ConsumeIntegralInRange<int>(0, count - 1));
 }
 
 Finding finding(FuzzedDataProvider& in, const std::string& path, const std::string& group) {
   const uint32_t line = in.ConsumeIntegral<uint32_t>();
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
-      return OneImpl{path,      line,  text(in), form(in, {"ABC", "Protocol"}), in.ConsumeIntegral<uint32_t>(),
+      return OneImpl{path,      line,  text(in), pick<InterfaceKind>(in, 2), in.ConsumeIntegral<uint32_t>(),
                      ImplRef{text(in), in.ConsumeIntegral<uint32_t>(), text(in)}, in.ConsumeBool(), text(in)};
     case 1:
-      return ConstParam{path,     line,     text(in), group,      text(in), text(in), form(in, {"never-overridden"}),
-                        counts(in), texts(in), in.ConsumeBool(), text(in)};
+      return ConstParam{path,     line,     text(in), group,      text(in), text(in), pick<ConstParamForm>(in, 2),
+                        counts(in), texts(in), in.ConsumeBool(), text(in), text(in)};
     case 2: {
       std::optional<TargetRef> target;
       if (in.ConsumeBool()) target = TargetRef{text(in), text(in)};
-      return PassThrough{path,       line,      text(in),        form(in, {"forward", "rename", "single-use"}),
+      return PassThrough{path,       line,      text(in),        pick<PassThroughForm>(in, 3),
                          target,     counts(in), texts(in),      in.ConsumeBool(),
                          text(in)};
     }
     default:
-      return DeadCode{path,      line,      text(in),        form(in, {"unused", "test-only"}),
+      return DeadCode{path,      line,      text(in),        pick<DeadCodeForm>(in, 2),
                       counts(in), texts(in), in.ConsumeBool(), text(in)};
   }
 }

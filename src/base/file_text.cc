@@ -28,7 +28,8 @@ std::string os_error_text(int err) {
   return strerror_r(err, buf, sizeof buf);
 }
 
-Result<std::string> read_file_bytes(const std::string& path, uint64_t max_size) {
+Status read_file_into(const std::string& path, std::string& out, uint64_t max_size, const char* too_large) {
+  out.clear();
   // O_NONBLOCK: opening a FIFO for reading must not wait for a writer. It has no effect on
   // regular files, and anything else is refused below before a single read.
   Fd f{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
@@ -37,21 +38,29 @@ Result<std::string> read_file_bytes(const std::string& path, uint64_t max_size) 
   if (fstat(f.fd, &st) != 0) return Error(os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return Error(os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return Error("not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > max_size) return Error("file too large");
-  std::string out;
-  out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  if (static_cast<uint64_t>(st.st_size) > max_size) return Error(too_large);
+  // Read straight into `out`, sized by fstat (one spare byte, so that reaching the end needs
+  // no second resize) and grown if the file grows meanwhile.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
   for (;;) {
-    ssize_t n = read(f.fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() * 2);
+    ssize_t n = read(f.fd, out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Error(os_error_text(errno));
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    // The file may grow while it is read.
-    if (out.size() > max_size) return Error("file too large");
+    got += static_cast<size_t>(n);
+    if (got > max_size) return Error(too_large);
   }
+  out.resize(got);
+  return Ok{};
+}
+
+Result<std::string> read_file_bytes(const std::string& path, uint64_t max_size) {
+  std::string out;
+  if (Status read = read_file_into(path, out, max_size); !read) return read.take_error();
   return out;
 }
 

@@ -97,4 +97,20 @@ Status check_toml_nesting(std::string_view t, size_t max_depth) {
   return Ok{};
 }
 
+std::string toml_location(const toml::source_region& where) {
+  if (!where.begin) return {};
+  return " at line " + std::to_string(where.begin.line) + ", column " + std::to_string(where.begin.column);
+}
+
+Result<toml::table> parse_toml(std::string_view text, std::string_view path) {
+  if (Status depth = check_toml_nesting(text); !depth) return depth.take_error();
+  try {
+    return toml::parse(text, path);
+  } catch (const toml::parse_error& e) {
+    return Error(std::string(e.description()) + toml_location(e.source()));
+  } catch (const std::exception& e) {
+    return Error(e.what());
+  }
+}
+
 }  // namespace lw

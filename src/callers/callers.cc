@@ -4,29 +4,14 @@
 #include <algorithm>
 #include <map>
 
+#include "resolve/reexports.h"
+
 namespace lw {
 
 namespace {
 
 // Method lookups through bases deeper than this give up (also ends inheritance cycles).
 constexpr int kMaxMethodDepth = 32;
-
-// A base expression, resolved in the class's module: the first part at module level (also for
-// a class defined inside a function), further parts only through modules.
-Resolution resolve_base(const Resolver& resolver, FileId file, const DottedName& base) {
-  if (base.empty()) return resolution::Unresolved{};
-  Resolution r = resolver.resolve_module_level(file, base[0]);
-  for (size_t i = 1; i < base.size(); ++i) {
-    if (auto* mod = std::get_if<resolution::Module>(&r)) {
-      r = resolver.resolve_in_module(mod->name, base[i], 0);
-    } else if (!std::holds_alternative<resolution::External>(r)) {
-      return resolution::Unresolved{};
-    }
-  }
-  return r;
-}
-
-bool binds_receiver(MethodKind kind) { return kind == MethodKind::Instance || kind == MethodKind::ClassMethod; }
 
 // The classes already known to hold no definition of the looked-up name, with the height of
 // the base graph below each: a diamond or a long chain is then walked once per query, not
@@ -60,90 +45,129 @@ class AbsentMemo {
 
 }  // namespace
 
-Callers::Callers(const RepoIndex& index)
-    : class_bases_(index.classes.size()),
-      index_(&index),
-      resolver_(index),
-      method_table_(index.classes.size()) {
-  // Class bases, in the order they are written.
+namespace {
+
+// The written bases of each class, in order: a repository class, or nullopt for a base that
+// may hold anything (Abc, Protocol, Generic and object say nothing about methods); and the
+// classes with Protocol among their bases.
+struct ClassBases {
+  std::vector<std::vector<BaseRef>> bases;
+  std::unordered_set<ClassId> protocols;
+};
+
+ClassBases resolve_bases(const RepoIndex& index, const Resolver& resolver) {
+  ClassBases out;
+  out.bases.resize(index.classes.size());
   for (ClassId c = 0; c < index.classes.size(); ++c) {
     const ClassDef& cls = index.classes[c];
     for (const auto& base : cls.bases) {
-      Resolution r = resolve_base(resolver_, cls.file, base);
+      Resolution r = resolver.resolve_class_base(cls.file, base);
       if (auto* k = std::get_if<resolution::Class>(&r)) {
-        class_bases_[c].push_back(k->id);
+        out.bases[c].push_back(k->id);
       } else if (std::holds_alternative<resolution::Protocol>(r)) {
-        protocol_classes_.insert(c);
+        out.protocols.insert(c);
       } else if (!std::holds_alternative<resolution::Abc>(r) && !std::holds_alternative<resolution::Neutral>(r)) {
-        class_bases_[c].push_back(std::nullopt);
+        out.bases[c].push_back(std::nullopt);
       }
     }
   }
+  return out;
+}
 
-  // Method table: a second definition of a name in one class makes it ambiguous
-  // (property getter and setter, overload stubs, redefinitions).
+// Each class's own methods by name. A second definition of a name in one class makes it
+// ambiguous (property getter and setter, overload stubs, redefinitions).
+std::vector<AtomMap<std::optional<FunctionId>>> build_method_table(const RepoIndex& index) {
+  std::vector<AtomMap<std::optional<FunctionId>>> table(index.classes.size());
   for (FunctionId f = 0; f < index.functions.size(); ++f) {
     const FunctionDef& fn = index.functions[f];
     if (!fn.class_id) continue;
-    auto [it, inserted] = method_table_[*fn.class_id].try_emplace(fn.name, f);
+    auto [it, inserted] = table[*fn.class_id].try_emplace(fn.name, f);
     if (!inserted) it->second = std::nullopt;
   }
+  return table;
+}
 
-  // Functions a package initialiser re-exports.
-  for (const FileRecord& file : index.files) {
-    if (!file.is_init) continue;
-    for (const auto& [name, b] : file.imports) {
-      auto* imported = std::get_if<binding::Imported>(&b);
-      if (imported == nullptr) continue;
-      Resolution r = resolver_.resolve_in_module(imported->module, imported->name, 0);
-      if (auto* fn = std::get_if<resolution::Function>(&r)) reexported_.insert(fn->id);
-    }
-  }
+// Every call classified once: the resolved ones as references laid out one function after the
+// other, the rest filed by the name they call.
+struct FiledCalls {
+  Grouped<CallRef> refs;
+  std::unordered_map<std::string_view, std::vector<CallId>> by_name;
+};
 
-  // Call references, laid out one function after the other, and the calls filed by name.
+FiledCalls file_calls(const Callers& callers) {
+  const RepoIndex& index = callers.index();
+  FiledCalls out;
   std::vector<std::pair<FunctionId, CallRef>> resolved;
   for (CallId k = 0; k < index.calls.size(); ++k) {
-    CallTarget target = classify_call(index.calls[k]);
+    CallTarget target = callers.classify_call(index.calls[k]);
     if (auto* r = std::get_if<call_target::Resolved>(&target)) {
       resolved.emplace_back(r->function, CallRef{k, r->bound});
     } else if (auto* b = std::get_if<call_target::ByName>(&target)) {
-      by_name_[b->name].push_back(k);
+      out.by_name[b->name].push_back(k);
     }
   }
-  call_refs_ = group_by_key(index.functions.size(), resolved);
+  out.refs = group_by_key(index.functions.size(), resolved);
+  return out;
+}
 
-  // Overridden methods: a method of any resolved ancestor that a subclass defines again.
+// The methods of resolved ancestors that a subclass defines again.
+std::unordered_set<FunctionId> find_overridden(const Callers& callers) {
+  const RepoIndex& index = callers.index();
+  std::unordered_set<FunctionId> out;
   std::vector<std::optional<std::vector<ClassId>>> ancestor_cache(index.classes.size());
   for (const FunctionDef& fn : index.functions) {
     if (!fn.class_id) continue;
     auto& ancestry = ancestor_cache[*fn.class_id];
-    if (!ancestry) ancestry = ancestors(*fn.class_id);
+    if (!ancestry) ancestry = callers.ancestors(*fn.class_id);
     for (ClassId a : *ancestry) {
-      auto it = method_table_[a].find(fn.name);
-      if (it != method_table_[a].end() && it->second) overridden_.insert(*it->second);
+      const auto& methods = callers.methods(a);
+      auto it = methods.find(fn.name);
+      if (it != methods.end() && it->second) out.insert(*it->second);
     }
   }
+  return out;
+}
 
-  // Functions a computed getattr may reach: the methods of a class, or the module-level
-  // functions of a module, whose members are looked up by a name only known at run time.
+// Functions a computed getattr may reach: the methods of a class, or the module-level
+// functions of a module, whose members are looked up by a name only known at run time.
+std::unordered_set<FunctionId> find_getattr_exempt(const RepoIndex& index, const Resolver& resolver) {
+  std::unordered_set<FunctionId> out;
   std::unordered_set<ClassId> marked_classes;
   std::unordered_set<FileId> marked_files;
   for (const auto& [file, site] : index.getattr_sites) {
-    Resolution r = resolver_.resolve_path(file, site.scope, site.target);
+    Resolution r = resolver.resolve_path(file, site.scope, site.target);
     if (auto* k = std::get_if<resolution::Class>(&r)) {
       marked_classes.insert(k->id);
     } else if (auto* mod = std::get_if<resolution::Module>(&r)) {
-      const Resolver::ModuleEntry* entry = resolver_.find_module(mod->name);
+      const Resolver::ModuleEntry* entry = resolver.find_module(mod->name);
       if (entry != nullptr && entry->unique) marked_files.insert(entry->file);
     }
   }
-  if (!marked_classes.empty() || !marked_files.empty()) {
-    for (FunctionId f = 0; f < index.functions.size(); ++f) {
-      const FunctionDef& fn = index.functions[f];
-      bool marked = fn.class_id ? marked_classes.count(*fn.class_id) != 0 : marked_files.count(fn.file) != 0;
-      if (marked) getattr_exempt_.insert(f);
-    }
+  if (marked_classes.empty() && marked_files.empty()) return out;
+  for (FunctionId f = 0; f < index.functions.size(); ++f) {
+    const FunctionDef& fn = index.functions[f];
+    bool marked = fn.class_id ? marked_classes.count(*fn.class_id) != 0 : marked_files.count(fn.file) != 0;
+    if (marked) out.insert(f);
   }
+  return out;
+}
+
+}  // namespace
+
+// The passes run in this order because each reads what the ones before built: classifying a
+// call looks methods up through the bases and the method table, finding overrides walks the
+// ancestors, and so does marking the targets of dispatch by a built name.
+Callers::Callers(const RepoIndex& index) : index_(&index), resolver_(index) {
+  ClassBases bases = resolve_bases(index, resolver_);
+  class_bases_ = std::move(bases.bases);
+  protocol_classes_ = std::move(bases.protocols);
+  method_table_ = build_method_table(index);
+  reexported_ = find_reexports(resolver_).functions;
+  FiledCalls calls = file_calls(*this);
+  call_refs_ = std::move(calls.refs);
+  by_name_ = std::move(calls.by_name);
+  overridden_ = find_overridden(*this);
+  getattr_exempt_ = find_getattr_exempt(index, resolver_);
   mark_dispatch_targets();
 }
 
@@ -265,7 +289,7 @@ CallTarget Callers::classify_call(const CallSite& call) const {
   if (auto* self = std::get_if<callee::SelfMethod>(&call.callee)) {
     MethodLookup m = lookup_method(self->class_id, self->name, 0);
     if (auto* found = std::get_if<method_lookup::Found>(&m)) {
-      return call_target::Resolved{found->function, binds_receiver(functions[found->function].method_kind)};
+      return call_target::Resolved{found->function, takes_receiver(functions[found->function].method_kind)};
     }
     return call_target::ByName{self->name};
   }
@@ -275,7 +299,7 @@ CallTarget Callers::classify_call(const CallSite& call) const {
       MethodLookup m = lookup_method(*base, super->name, 1);
       if (std::holds_alternative<method_lookup::Absent>(m)) continue;
       if (auto* found = std::get_if<method_lookup::Found>(&m)) {
-        return call_target::Resolved{found->function, binds_receiver(functions[found->function].method_kind)};
+        return call_target::Resolved{found->function, takes_receiver(functions[found->function].method_kind)};
       }
       return call_target::ByName{super->name};
     }

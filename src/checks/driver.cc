@@ -1,7 +1,8 @@
-// The check driver: the four checks, their findings joined in the checks' fixed order.
+// The check driver: the checks of the table below, their findings joined in table order.
 #include "checks/driver.h"
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "callers/callers.h"
@@ -16,9 +17,47 @@ namespace lw {
 
 namespace {
 
-bool disabled(const Config& config, const char* check) {
-  return std::find(config.disable.begin(), config.disable.end(), check) != config.disable.end();
+// What a check reads. `callers` and `entry_points` are built only when an enabled check needs
+// them, and are null for a check that does not.
+struct CheckInput {
+  const RepoIndex& index;
+  const CheckConfig& cfg;
+  const RepositoryFacts& facts;
+  const Callers* callers = nullptr;
+  const EntryPointSet* entry_points = nullptr;
+};
+
+enum class Needs : uint8_t {
+  Index,        // the index alone: runs while the callers table is built
+  Callers,      // the callers table
+  EntryPoints,  // the callers table and the entry points of every pyproject.toml
+};
+
+struct CheckEntry {
+  CheckId id;
+  Needs needs;
+  std::vector<Finding> (*run)(const CheckInput&);
+};
+
+// Every check, in the order of kAllChecks. A new check is a row here, an id in
+// report/check_id.h and a finding variant in report/finding.h.
+constexpr CheckEntry kChecks[] = {
+    {CheckId::OneImpl, Needs::Index,
+     [](const CheckInput& in) { return run_one_impl(in.index, Resolver(in.index), in.cfg); }},
+    {CheckId::ConstParam, Needs::Callers, [](const CheckInput& in) { return run_const_param(*in.callers, in.cfg); }},
+    {CheckId::PassThrough, Needs::EntryPoints,
+     [](const CheckInput& in) { return run_pass_through(*in.callers, in.cfg, *in.entry_points); }},
+    {CheckId::DeadCode, Needs::EntryPoints,
+     [](const CheckInput& in) { return run_dead_code(*in.callers, in.cfg, in.facts, *in.entry_points); }},
+};
+
+constexpr bool table_follows_ids() {
+  if (std::size(kChecks) != kCheckCount) return false;
+  for (size_t i = 0; i < kCheckCount; ++i)
+    if (kChecks[i].id != kAllChecks[i]) return false;
+  return true;
 }
+static_assert(table_follows_ids(), "kChecks lists every check once, in the order of kAllChecks");
 
 // Each check's findings are sorted on their own before joining the list, so that the final
 // stable sort keeps findings at one place in check order.
@@ -31,30 +70,43 @@ void append_sorted(std::vector<Finding>& out, std::vector<Finding> findings) {
 
 std::vector<Finding> run_checks(const RepoIndex& index, const Config& config, const RepositoryFacts& facts) {
   const CheckConfig cfg{&config, GlobSet(config.public_)};
-  const bool one_impl = !disabled(config, kCheckIds[0]);
-  const bool const_param = !disabled(config, kCheckIds[1]);
-  const bool pass_through = !disabled(config, kCheckIds[2]);
-  const bool dead_code = !disabled(config, kCheckIds[3]);
+  bool enabled[kCheckCount];
+  bool need_callers = false;
+  bool need_entry_points = false;
+  for (size_t i = 0; i < kCheckCount; ++i) {
+    enabled[i] = is_enabled(config, kChecks[i].id);
+    if (!enabled[i]) continue;
+    need_callers = need_callers || kChecks[i].needs != Needs::Index;
+    need_entry_points = need_entry_points || kChecks[i].needs == Needs::EntryPoints;
+  }
 
   // Every table is read-only once built and every check a pure function of them, so the
-  // checks run side by side and one callers table serves the three that need it. Each check's
+  // checks run side by side and one callers table serves all that need it. Each check's
   // findings keep their own list, joined below in check order: the result never depends on
   // which finished first.
-  std::vector<Finding> found[4];
-  std::thread one_impl_run;
-  if (one_impl) one_impl_run = std::thread([&] { found[0] = run_one_impl(index, Resolver(index), cfg); });
-  if (const_param || pass_through || dead_code) {
-    const Callers callers(index);
-    const EntryPointSet entry_points = pass_through || dead_code
-                                           ? build_entry_point_set(callers.resolver(), facts.entry_points)
-                                           : EntryPointSet{};
-    std::thread const_param_run;
-    if (const_param) const_param_run = std::thread([&] { found[1] = run_const_param(callers, cfg); });
-    if (pass_through) found[2] = run_pass_through(callers, cfg, entry_points);
-    if (dead_code) found[3] = run_dead_code(callers, cfg, facts, entry_points);
-    if (const_param_run.joinable()) const_param_run.join();
+  std::vector<Finding> found[kCheckCount];
+  const CheckInput index_only{index, cfg, facts};
+  std::vector<std::thread> index_runs;
+  for (size_t i = 0; i < kCheckCount; ++i) {
+    if (enabled[i] && kChecks[i].needs == Needs::Index)
+      index_runs.emplace_back([&, i] { found[i] = kChecks[i].run(index_only); });
   }
-  if (one_impl_run.joinable()) one_impl_run.join();
+  if (need_callers) {
+    const Callers callers(index);
+    const EntryPointSet entry_points =
+        need_entry_points ? build_entry_point_set(callers.resolver(), facts.entry_points) : EntryPointSet{};
+    const CheckInput with_callers{index, cfg, facts, &callers, &entry_points};
+    // The last of them runs on this thread.
+    std::vector<size_t> pending;
+    for (size_t i = 0; i < kCheckCount; ++i)
+      if (enabled[i] && kChecks[i].needs != Needs::Index) pending.push_back(i);
+    std::vector<std::thread> callers_runs;
+    for (size_t k = 0; k + 1 < pending.size(); ++k)
+      callers_runs.emplace_back([&, i = pending[k]] { found[i] = kChecks[i].run(with_callers); });
+    found[pending.back()] = kChecks[pending.back()].run(with_callers);
+    for (auto& t : callers_runs) t.join();
+  }
+  for (auto& t : index_runs) t.join();
 
   std::vector<Finding> out;
   for (auto& findings : found) append_sorted(out, std::move(findings));

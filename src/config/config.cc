@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include <toml++/toml.h>
-
 #include "base/text.h"
 #include "base/file_text.h"
 #include "base/toml_guard.h"
@@ -40,11 +38,6 @@ const char* type_name(toml::node_type t) {
   return "nothing";
 }
 
-std::string at(const toml::source_region& where) {
-  if (!where.begin) return {};
-  return " at line " + std::to_string(where.begin.line) + ", column " + std::to_string(where.begin.column);
-}
-
 std::vector<std::string>* field(Config& config, std::string_view key) {
   if (key == kKeys[0]) return &config.exclude;
   if (key == kKeys[1]) return &config.test_paths.emplace();
@@ -59,7 +52,7 @@ std::vector<std::string>* field(Config& config, std::string_view key) {
 Status read_strings(const std::string& key, const toml::node& value, std::vector<std::string>& out) {
   const toml::array* array = value.as_array();
   if (array == nullptr) {
-    return Error("`" + key + "` must be an array of strings, found " + type_name(value.type()) + at(value.source()));
+    return Error("`" + key + "` must be an array of strings, found " + type_name(value.type()) + toml_location(value.source()));
   }
   out.clear();
   for (size_t i = 0; i < array->size(); ++i) {
@@ -67,7 +60,7 @@ Status read_strings(const std::string& key, const toml::node& value, std::vector
     const auto* text = item.as_string();
     if (text == nullptr) {
       return Error("`" + key + "` must be an array of strings, found " + type_name(item.type()) + " at index " +
-                   std::to_string(i) + at(item.source()));
+                   std::to_string(i) + toml_location(item.source()));
     }
     out.push_back(text->get());
   }
@@ -95,11 +88,11 @@ Result<Config> read_table(const toml::table& document) {
   read_pytest_testpaths(document, config.pytest_dirs);
   const toml::node* tool = document.get("tool");
   if (tool == nullptr) return config;
-  if (!tool->is_table()) return Error(std::string("`tool` must be a table, found ") + type_name(tool->type()) + at(tool->source()));
+  if (!tool->is_table()) return Error(std::string("`tool` must be a table, found ") + type_name(tool->type()) + toml_location(tool->source()));
   const toml::node* lopwick = tool->as_table()->get("lopwick");
   if (lopwick == nullptr) return config;
   if (!lopwick->is_table()) {
-    return Error(std::string("`tool.lopwick` must be a table, found ") + type_name(lopwick->type()) + at(lopwick->source()));
+    return Error(std::string("`tool.lopwick` must be a table, found ") + type_name(lopwick->type()) + toml_location(lopwick->source()));
   }
   // The table iterates in key order; diagnose in document order so the first problem in the
   // file is the one named.
@@ -115,14 +108,14 @@ Result<Config> read_table(const toml::table& document) {
     if (name == kCacheDirKey) {
       const auto* text = value->as_string();
       if (text == nullptr) {
-        return Error("`" + name + "` must be a string, found " + type_name(value->type()) + at(value->source()));
+        return Error("`" + name + "` must be a string, found " + type_name(value->type()) + toml_location(value->source()));
       }
       config.cache_dir = text->get();
       continue;
     }
     std::vector<std::string>* target = field(config, name);
     if (target == nullptr) {
-      return Error("unknown key `" + name + "` in [tool.lopwick]" + at(key->source()) + "; expected one of " + kAllowedKeys);
+      return Error("unknown key `" + name + "` in [tool.lopwick]" + toml_location(key->source()) + "; expected one of " + kAllowedKeys);
     }
     if (Status s = read_strings(name, *value, *target); !s) return s.take_error();
   }
@@ -131,10 +124,9 @@ Result<Config> read_table(const toml::table& document) {
 
 Status check_disable(const Config& config) {
   for (const auto& entry : config.disable) {
-    bool known = std::any_of(std::begin(kCheckIds), std::end(kCheckIds), [&](const char* id) { return entry == id; });
-    if (known) continue;
+    if (parse_check_id(entry)) continue;
     std::string valid;
-    for (const char* id : kCheckIds) valid += std::string(valid.empty() ? "" : ", ") + "`" + id + "`";
+    for (CheckId id : kAllChecks) valid += std::string(valid.empty() ? "" : ", ") + "`" + to_string(id) + "`";
     return Error("`disable` names unknown check id `" + entry + "`; valid ids are " + valid);
   }
   return Ok{};
@@ -144,9 +136,14 @@ Status check_disable(const Config& config) {
 
 void select_checks(Config& config, const std::vector<std::string>& selected) {
   config.disable.clear();
-  for (const char* id : kCheckIds) {
-    if (std::find(selected.begin(), selected.end(), id) == selected.end()) config.disable.push_back(id);
+  for (CheckId id : kAllChecks) {
+    if (std::find(selected.begin(), selected.end(), to_string(id)) == selected.end()) config.disable.push_back(to_string(id));
   }
+}
+
+bool is_enabled(const Config& config, CheckId check) {
+  return std::none_of(config.disable.begin(), config.disable.end(),
+                      [&](const std::string& entry) { return parse_check_id(entry) == check; });
 }
 
 Result<Config> load_config(const std::string& root) {
@@ -172,14 +169,9 @@ Result<Config> load_config(const std::string& root) {
 
 Result<Config> parse_config(std::string_view text, const std::string& path) {
   const std::string invalid = "invalid " + path;
-  if (Status depth = check_toml_nesting(text); !depth) return depth.error().wrap(invalid);
-  toml::table document;
-  try {
-    document = toml::parse(text, path);
-  } catch (const toml::parse_error& e) {
-    return Error(invalid, std::string(e.description()) + at(e.source()));
-  }
-  Result<Config> config = read_table(document);
+  Result<toml::table> document = parse_toml(text, path);
+  if (!document) return document.error().wrap(invalid);
+  Result<Config> config = read_table(*document);
   if (!config) return config.error().wrap(invalid);
   if (Status s = check_disable(*config); !s) return s.error().wrap(invalid);
   return config;

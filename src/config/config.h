@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "report/check_id.h"
 
 namespace lw {
 
@@ -27,8 +28,8 @@ struct Config {
   std::optional<std::string> cache_dir;  // the `cache-dir` key: where the index cache lives
 };
 
-// The four check ids, in the order the driver runs them.
-inline constexpr const char* kCheckIds[] = {"one-impl", "const-param", "pass-through", "dead-code"};
+// The check is not named in `disable`.
+bool is_enabled(const Config& config, CheckId check);
 
 // The checks `--select` names run, whatever `disable` says: every other check is disabled.
 void select_checks(Config& config, const std::vector<std::string>& selected);

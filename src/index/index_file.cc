@@ -1,14 +1,8 @@
 #include "index/index_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <tree_sitter/api.h>
 
+#include "base/file_text.h"
 #include "index/definition_walk.h"
 #include "index/grammar.h"
 #include "index/module_names.h"
@@ -21,13 +15,6 @@ namespace {
 // tree-sitter addresses text with 32-bit offsets.
 constexpr uint64_t kMaxParseBytes = UINT32_MAX;
 
-std::string errno_text(int err) {
-  char buf[256];
-  // The GNU strerror_r returns the message, which may or may not live in `buf`.
-  const char* msg = strerror_r(err, buf, sizeof buf);
-  return msg;
-}
-
 IndexFailure failure_with_words(Error error, std::string_view text) {
   IndexFailure f{std::move(error), WordSet{}};
   scan_words(text, *f.words);
@@ -36,47 +23,9 @@ IndexFailure failure_with_words(Error error, std::string_view text) {
 
 }  // namespace
 
-// Opening does not block on a FIFO.
+// Opening does not block on a FIFO; anything but a regular file is refused.
 Status read_source_file(const std::string& full_path, std::string& text) {
-  text.clear();
-  int fd = ::open(full_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Error(errno_text(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return Error(errno_text(err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Error("not a regular file");
-  }
-  if (static_cast<uint64_t>(st.st_size) > kMaxParseBytes) {
-    ::close(fd);
-    return Error("file is larger than 4 GiB");
-  }
-  // Read straight into the text, sized by fstat and grown if the file grows meanwhile.
-  text.resize(static_cast<size_t>(st.st_size) + 1);
-  size_t got = 0;
-  for (;;) {
-    if (got == text.size()) text.resize(text.size() * 2);
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return Error(errno_text(err));
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-    if (got > kMaxParseBytes) {
-      ::close(fd);
-      return Error("file is larger than 4 GiB");
-    }
-  }
-  ::close(fd);
-  text.resize(got);
-  return Ok{};
+  return read_file_into(full_path, text, kMaxParseBytes, "file is larger than 4 GiB");
 }
 
 namespace {

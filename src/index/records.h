@@ -33,6 +33,8 @@ std::string join_dotted(DottedName name);
 enum class KeepMark : uint8_t { None = 0, Reason = 1, MissingReason = 2 };
 enum class TopLevelKind : uint8_t { Class = 0, Function = 1, Constant = 2, Variable = 3 };
 enum class MethodKind : uint8_t { Plain = 0, Instance = 1, ClassMethod = 2, StaticMethod = 3 };
+// An instance or class method: a call through an object or class supplies its first parameter.
+inline bool takes_receiver(MethodKind kind) { return kind == MethodKind::Instance || kind == MethodKind::ClassMethod; }
 enum class ParamKind : uint8_t {
   PositionalOnly = 0,
   PositionalOrKeyword = 1,

@@ -74,7 +74,7 @@ constexpr Choice kColors[] = {
 
 std::vector<Choice> check_choices() {
   std::vector<Choice> out;
-  for (const CheckDescription& c : kCheckCatalog) out.push_back({c.id, c.summary});
+  for (const CheckDescription& c : kCheckCatalog) out.push_back({to_string(c.id), c.summary});
   return out;
 }
 

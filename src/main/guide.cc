@@ -4,8 +4,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <toml++/toml.h>
-
 #include "base/text.h"
 #include "base/file_text.h"
 #include "base/toml_guard.h"
@@ -224,14 +222,11 @@ bool current_directory_configured() {
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec) return false;
   Result<std::string> text = read_file_bytes((cwd / "pyproject.toml").string());
-  if (!text || !is_valid_utf8(*text) || !check_toml_nesting(*text)) return false;
-  try {
-    toml::table document = toml::parse(*text);
-    const toml::table* tool = document["tool"].as_table();
-    return tool != nullptr && tool->contains("lopwick");
-  } catch (const toml::parse_error&) {
-    return false;
-  }
+  if (!text || !is_valid_utf8(*text)) return false;
+  Result<toml::table> document = parse_toml(*text);
+  if (!document) return false;
+  const toml::table* tool = (*document)["tool"].as_table();
+  return tool != nullptr && tool->contains("lopwick");
 }
 
 }  // namespace

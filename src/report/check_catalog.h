@@ -4,16 +4,18 @@
 
 #include <cstddef>
 
+#include "report/check_id.h"
+
 namespace lw {
 
 struct CheckDescription {
-  const char* id;
+  CheckId id;
   const char* summary;      // one short sentence
   const char* description;  // what a finding states, in full
   const char* help;         // what to do about a finding
 };
 
-// In the order the driver runs the checks.
-extern const CheckDescription kCheckCatalog[4];
+// In the order of kAllChecks.
+extern const CheckDescription kCheckCatalog[kCheckCount];
 
 }  // namespace lw

@@ -27,7 +27,7 @@ void line(std::string& out, const Finding& f) {
   out += ':';
   out += std::to_string(finding_line(f));
   out += ": ";
-  out += check_id(f);
+  out += to_string(check_id(f));
   out += ' ';
   append_terminal_safe(out, finding_name(f));
   out += ": ";

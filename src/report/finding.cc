@@ -4,12 +4,45 @@
 
 namespace lw {
 
-const char* check_id(const Finding& f) {
+const char* to_string(InterfaceKind kind) {
+  switch (kind) {
+    case InterfaceKind::Abc: return "ABC";
+    case InterfaceKind::Protocol: return "Protocol";
+  }
+  return "";
+}
+
+const char* to_string(ConstParamForm form) {
+  switch (form) {
+    case ConstParamForm::NeverOverridden: return "never-overridden";
+    case ConstParamForm::SameLiteral: return "same-literal";
+  }
+  return "";
+}
+
+const char* to_string(PassThroughForm form) {
+  switch (form) {
+    case PassThroughForm::Forward: return "forward";
+    case PassThroughForm::Rename: return "rename";
+    case PassThroughForm::SingleUse: return "single-use";
+  }
+  return "";
+}
+
+const char* to_string(DeadCodeForm form) {
+  switch (form) {
+    case DeadCodeForm::Unused: return "unused";
+    case DeadCodeForm::TestOnly: return "test-only";
+  }
+  return "";
+}
+
+CheckId check_id(const Finding& f) {
   struct Id {
-    const char* operator()(const OneImpl&) const { return "one-impl"; }
-    const char* operator()(const ConstParam&) const { return "const-param"; }
-    const char* operator()(const PassThrough&) const { return "pass-through"; }
-    const char* operator()(const DeadCode&) const { return "dead-code"; }
+    CheckId operator()(const OneImpl&) const { return CheckId::OneImpl; }
+    CheckId operator()(const ConstParam&) const { return CheckId::ConstParam; }
+    CheckId operator()(const PassThrough&) const { return CheckId::PassThrough; }
+    CheckId operator()(const DeadCode&) const { return CheckId::DeadCode; }
   };
   return std::visit(Id{}, f);
 }

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "report/check_id.h"
+
 namespace lw {
 
 struct CallCounts {
@@ -26,12 +28,23 @@ struct TargetRef {
   std::string at;
 };
 
+// The closed sets a finding's form is drawn from; to_string gives the word the reports print.
+enum class InterfaceKind : uint8_t { Abc, Protocol };                // "ABC", "Protocol"
+enum class ConstParamForm : uint8_t { NeverOverridden, SameLiteral };  // "never-overridden", "same-literal"
+enum class PassThroughForm : uint8_t { Forward, Rename, SingleUse };  // "forward", "rename", "single-use"
+enum class DeadCodeForm : uint8_t { Unused, TestOnly };              // "unused", "test-only"
+
+const char* to_string(InterfaceKind kind);
+const char* to_string(ConstParamForm form);
+const char* to_string(PassThroughForm form);
+const char* to_string(DeadCodeForm form);
+
 // Common fields: check (implied by the variant), path, line, name, keep_missing_reason, suggest.
 struct OneImpl {
   std::string path;
   uint32_t line = 0;
   std::string name;
-  std::string kind;  // "ABC" or "Protocol"
+  InterfaceKind kind = InterfaceKind::Abc;
   uint32_t members = 0;
   ImplRef impl;
   bool keep_missing_reason = false;
@@ -45,18 +58,21 @@ struct ConstParam {
   std::string group;
   std::string param;
   std::string value;
-  std::string form;  // "never-overridden" or "same-literal"
+  ConstParamForm form = ConstParamForm::NeverOverridden;
   CallCounts calls;
   std::vector<std::string> sites;
   bool keep_missing_reason = false;
   std::string suggest;
+  // What the suggestion drops, as the check wrote it: "a", or "a (and the argument at s1, s2,
+  // s3, +2 more)". The text report joins these of one function into one suggestion.
+  std::string dropped;
 };
 
 struct PassThrough {
   std::string path;
   uint32_t line = 0;
   std::string name;
-  std::string form;  // "forward", "rename" or "single-use"
+  PassThroughForm form = PassThroughForm::Forward;
   std::optional<TargetRef> target;
   CallCounts calls;
   std::vector<std::string> sites;
@@ -68,7 +84,7 @@ struct DeadCode {
   std::string path;
   uint32_t line = 0;
   std::string name;
-  std::string form;  // "unused" or "test-only"
+  DeadCodeForm form = DeadCodeForm::Unused;
   CallCounts calls;
   std::vector<std::string> tests;
   bool keep_missing_reason = false;
@@ -77,15 +93,14 @@ struct DeadCode {
 
 using Finding = std::variant<OneImpl, ConstParam, PassThrough, DeadCode>;
 
-// "one-impl", "const-param", "pass-through" or "dead-code".
-const char* check_id(const Finding& f);
+CheckId check_id(const Finding& f);
 const std::string& finding_path(const Finding& f);
 uint32_t finding_line(const Finding& f);
 const std::string& finding_name(const Finding& f);
 
 // (check, path, name, param); param is empty except for ConstParam.
 struct FindingKey {
-  std::string check;
+  CheckId check = CheckId::OneImpl;
   std::string path;
   std::string name;
   std::string param;

@@ -40,7 +40,7 @@ void command(std::string& out, const Finding& f) {
   out += ",line=";
   out += std::to_string(finding_line(f));
   out += ",title=lopwick ";
-  out += check_id(f);
+  out += to_string(check_id(f));
   out += "::";
   escaped(out, block, false);
   out += '\n';

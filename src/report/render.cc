@@ -7,7 +7,7 @@ namespace lw {
 namespace {
 
 void json_fields(JsonOut& j, const OneImpl& f) {
-  j.member("kind", f.kind);
+  j.member("kind", to_string(f.kind));
   j.member("members", f.members);
   j.key("impl");
   j.open('{');
@@ -21,13 +21,13 @@ void json_fields(JsonOut& j, const ConstParam& f) {
   j.member("group", f.group);
   j.member("param", f.param);
   j.member("value", f.value);
-  j.member("form", f.form);
+  j.member("form", to_string(f.form));
   j.member("calls", f.calls);
   j.member("sites", f.sites);
 }
 
 void json_fields(JsonOut& j, const PassThrough& f) {
-  j.member("form", f.form);
+  j.member("form", to_string(f.form));
   j.key("target");
   if (f.target) {
     j.open('{');
@@ -42,7 +42,7 @@ void json_fields(JsonOut& j, const PassThrough& f) {
 }
 
 void json_fields(JsonOut& j, const DeadCode& f) {
-  j.member("form", f.form);
+  j.member("form", to_string(f.form));
   j.member("calls", f.calls);
   j.member("tests", f.tests);
 }
@@ -50,7 +50,7 @@ void json_fields(JsonOut& j, const DeadCode& f) {
 void json_finding(JsonOut& j, const Finding& finding) {
   j.element();
   j.open('{');
-  j.member("check", check_id(finding));
+  j.member("check", to_string(check_id(finding)));
   std::visit(
       [&j](const auto& f) {
         j.member("path", f.path);

@@ -31,7 +31,7 @@ void text_object(JsonOut& j, const char* key, std::string_view text) {
 void rule(JsonOut& j, const CheckDescription& check) {
   j.element();
   j.open('{');
-  j.member("id", check.id);
+  j.member("id", to_string(check.id));
   text_object(j, "shortDescription", check.summary);
   text_object(j, "fullDescription", check.description);
   text_object(j, "help", check.help);
@@ -59,7 +59,7 @@ void driver(JsonOut& j, std::string_view version) {
 
 uint64_t rule_index(const Finding& f) {
   for (uint64_t i = 0; i < std::size(kCheckCatalog); ++i) {
-    if (std::string_view(kCheckCatalog[i].id) == check_id(f)) return i;
+    if (kCheckCatalog[i].id == check_id(f)) return i;
   }
   return 0;
 }
@@ -90,7 +90,7 @@ void result(JsonOut& j, const Finding& f) {
   if (!block.empty() && block.back() == '\n') block.pop_back();
   j.element();
   j.open('{');
-  j.member("ruleId", check_id(f));
+  j.member("ruleId", to_string(check_id(f)));
   j.member("ruleIndex", rule_index(f));
   j.member("level", "warning");
   text_object(j, "message", block);
@@ -106,7 +106,7 @@ void result(JsonOut& j, const Finding& f) {
 
 std::string finding_fingerprint(const Finding& finding) {
   FindingKey key = finding_key(finding);
-  uint64_t hash = fnv1a(key.check);
+  uint64_t hash = fnv1a(to_string(key.check));
   for (const std::string* part : {&key.path, &key.name, &key.param}) {
     hash = fnv1a(std::string_view("\0", 1), hash);
     hash = fnv1a(*part, hash);

@@ -25,7 +25,7 @@ void styled(std::string& out, std::string_view text, const char* style) {
 // The header is "{check} {path}:{line} {name}[ ...]" with path and name made terminal-safe,
 // which gives where the name starts without searching a path that may hold spaces.
 void style_header(std::string& out, std::string_view line, const Finding& f) {
-  size_t check_end = std::strlen(check_id(f));
+  size_t check_end = std::strlen(to_string(check_id(f)));
   size_t name_start = check_end + 1 + terminal_safe(finding_path(f)).size() + 1 +
                       std::to_string(finding_line(f)).size() + 1;
   size_t name_size = terminal_safe(finding_name(f)).size();
@@ -58,14 +58,14 @@ void style_block(std::string& out, std::string_view block, const Finding& first)
 
 std::string summary_line(const std::vector<Finding>& findings) {
   struct Count {
-    const char* id;
+    CheckId id;
     size_t n;
   };
   std::vector<Count> counts;
   for (const CheckDescription& c : kCheckCatalog) counts.push_back({c.id, 0});
   for (const Finding& f : findings) {
     for (Count& c : counts) {
-      if (std::strcmp(c.id, check_id(f)) == 0) ++c.n;
+      if (c.id == check_id(f)) ++c.n;
     }
   }
   std::stable_sort(counts.begin(), counts.end(), [](const Count& a, const Count& b) { return a.n > b.n; });
@@ -75,7 +75,7 @@ std::string summary_line(const std::vector<Finding>& findings) {
     if (c.n == 0) continue;
     out += first ? " " : ", ";
     first = false;
-    out += std::to_string(c.n) + " " + c.id;
+    out += std::to_string(c.n) + " " + to_string(c.id);
   }
   return out;
 }

@@ -22,8 +22,8 @@ void counts_line(std::string& out, const CallCounts& calls) {
   out += " test";
 }
 
-void header(std::string& out, const char* check, const std::string& path, uint32_t line, const std::string& name) {
-  out += check;
+void header(std::string& out, CheckId check, const std::string& path, uint32_t line, const std::string& name) {
+  out += to_string(check);
   out += ' ';
   safe(out, path);
   out += ':';
@@ -40,13 +40,13 @@ void tail(std::string& out, bool keep_missing_reason, const std::string& suggest
 }
 
 void block(std::string& out, const OneImpl& f) {
-  header(out, "one-impl", f.path, f.line, f.name);
+  header(out, CheckId::OneImpl, f.path, f.line, f.name);
   out += " (";
-  safe(out, f.kind);
+  out += to_string(f.kind);
   out += ", ";
   out += std::to_string(f.members);
   // The noun stays plural for a count of one.
-  out += f.kind == "ABC" ? " abstract methods)\n" : " methods)\n";
+  out += f.kind == InterfaceKind::Abc ? " abstract methods)\n" : " methods)\n";
   out += "  impl: ";
   safe(out, f.impl.path);
   out += ':';
@@ -58,9 +58,9 @@ void block(std::string& out, const OneImpl& f) {
 }
 
 void block(std::string& out, const PassThrough& f) {
-  header(out, "pass-through", f.path, f.line, f.name);
+  header(out, CheckId::PassThrough, f.path, f.line, f.name);
   out += "\n  form: ";
-  safe(out, f.form);
+  out += to_string(f.form);
   if (f.target) {
     out += " \u2192 ";
     safe(out, f.target->at);
@@ -76,7 +76,7 @@ void block(std::string& out, const PassThrough& f) {
 }
 
 void block(std::string& out, const DeadCode& f) {
-  header(out, "dead-code", f.path, f.line, f.name);
+  header(out, CheckId::DeadCode, f.path, f.line, f.name);
   out += '\n';
   counts_line(out, f.calls);
   out += '\n';
@@ -95,7 +95,7 @@ void block(std::string& out, const DeadCode& f) {
 void const_param_evidence(std::string& out, const ConstParam& p) {
   size_t n = p.sites.size();
   const char* site_word = n == 1 ? "site" : "sites";
-  if (p.form != "never-overridden") {
+  if (p.form != ConstParamForm::NeverOverridden) {
     out += "always ";
     safe(out, p.value);
     return;
@@ -120,24 +120,6 @@ void const_param_evidence(std::string& out, const ConstParam& p) {
   out += site_word;
 }
 
-// "a" or "a (and the argument at s1, s2, s3, +2 more)".
-void describe_param(std::string& out, const ConstParam& p) {
-  safe(out, p.param);
-  if (p.sites.empty()) return;
-  out += " (and the argument at ";
-  size_t shown = std::min<size_t>(p.sites.size(), 3);
-  for (size_t i = 0; i < shown; ++i) {
-    if (i > 0) out += ", ";
-    safe(out, p.sites[i]);
-  }
-  if (p.sites.size() > 3) {
-    out += ", +";
-    out += std::to_string(p.sites.size() - 3);
-    out += " more";
-  }
-  out += ')';
-}
-
 // "drop a, b, use None inline; drop c, use 0 inline": parameters partitioned by value, the
 // partitions in order of their value's first appearance.
 void composed_suggestion(std::string& out, const ConstParam* const* group, size_t size) {
@@ -154,7 +136,7 @@ void composed_suggestion(std::string& out, const ConstParam* const* group, size_
       done[j] = true;
       if (!first_member) out += ", ";
       first_member = false;
-      describe_param(out, *group[j]);
+      safe(out, group[j]->dropped);
     }
     out += ", use ";
     safe(out, group[i]->value);
@@ -164,7 +146,7 @@ void composed_suggestion(std::string& out, const ConstParam* const* group, size_
 
 void const_param_block(std::string& out, const std::vector<const ConstParam*>& group) {
   const ConstParam& first = *group.front();
-  header(out, "const-param", first.path, first.line, first.name);
+  header(out, CheckId::ConstParam, first.path, first.line, first.name);
   out += '\n';
   counts_line(out, first.calls);
   out += '\n';

@@ -249,6 +249,13 @@ Resolution Resolver::resolve_path(FileId file, ScopeId scope, DottedName name) c
   return r;
 }
 
+Resolution Resolver::resolve_class_base(FileId file, DottedName name) const {
+  if (name.empty()) return resolution::Unresolved{};
+  Resolution r = resolve_module_level(file, name[0]);
+  for (size_t i = 1; i < name.size(); ++i) r = fold_member(*this, r, name[i]);
+  return r;
+}
+
 std::optional<FunctionId> Resolver::resolve_entry_point(std::string_view value) const {
   // module:attr.attr [extras]
   if (size_t bracket = value.find('['); bracket != std::string_view::npos) value = value.substr(0, bracket);

@@ -53,6 +53,9 @@ class Resolver {
   // in the modules it star-imports.
   Resolution resolve_called_name(FileId file, ScopeId scope, std::string_view name) const;
   Resolution resolve_path(FileId file, ScopeId scope, DottedName name) const;
+  // A base or metaclass written in `file`: the first part at module level (also for a class
+  // defined inside a function), further parts only through modules.
+  Resolution resolve_class_base(FileId file, DottedName name) const;
   std::optional<FunctionId> resolve_entry_point(std::string_view value) const;
 
   struct ModuleEntry {

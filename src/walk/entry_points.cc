@@ -1,7 +1,6 @@
 #include "walk/entry_points.h"
 
 #include <algorithm>
-#include <toml++/toml.h>
 
 #include "base/toml_guard.h"
 
@@ -39,17 +38,9 @@ std::vector<std::string> collect(const toml::table& doc) {
 }  // namespace
 
 Result<std::vector<std::string>> parse_entry_points(std::string_view toml_text) {
-  if (auto st = check_toml_nesting(toml_text); !st) return st.take_error();
-  try {
-    toml::table doc = toml::parse(toml_text);
-    return collect(doc);
-  } catch (const toml::parse_error& e) {
-    const auto& where = e.source().begin;
-    return Error(std::string(e.description()) + " at line " + std::to_string(where.line) + ", column " +
-                 std::to_string(where.column));
-  } catch (const std::exception& e) {
-    return Error(e.what());
-  }
+  Result<toml::table> doc = parse_toml(toml_text);
+  if (!doc) return doc.take_error();
+  return collect(*doc);
 }
 
 }  // namespace lw

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <toml++/toml.h>
-
 #include "base/ini.h"
 #include "base/relative_dir.h"
 #include "base/text.h"
@@ -101,13 +99,10 @@ std::vector<std::string> collect(const toml::table& doc) {
 }  // namespace
 
 std::vector<std::string> pyproject_package_dirs(std::string_view toml_text) {
-  if (!check_toml_nesting(toml_text)) return {};
-  try {
-    return collect(toml::parse(toml_text));
-  } catch (const std::exception&) {
-    // Not TOML: the entry-point reader of the same file already says so.
-    return {};
-  }
+  Result<toml::table> doc = parse_toml(toml_text);
+  // Not TOML: the entry-point reader of the same file already says so.
+  if (!doc) return {};
+  return collect(*doc);
 }
 
 std::vector<std::string> setup_cfg_package_dirs(std::string_view ini_text) {

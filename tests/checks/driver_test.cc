@@ -36,7 +36,7 @@ const std::map<std::string, std::string> kRepo = {
 std::vector<std::string> listing(const std::vector<Finding>& findings) {
   std::vector<std::string> out;
   for (const auto& f : findings) {
-    out.push_back(std::string(check_id(f)) + " " + finding_path(f) + ":" + std::to_string(finding_line(f)) + " " +
+    out.push_back(std::string(to_string(check_id(f))) + " " + finding_path(f) + ":" + std::to_string(finding_line(f)) + " " +
                   finding_name(f));
   }
   return out;

@@ -21,12 +21,16 @@ TEST(Finding, IdsAndKeys) {
   PassThrough p;
   p.path = "a.py";
   p.name = "f";
-  EXPECT_STREQ(check_id(OneImpl{}), "one-impl");
-  EXPECT_STREQ(check_id(c), "const-param");
-  EXPECT_STREQ(check_id(p), "pass-through");
-  EXPECT_STREQ(check_id(DeadCode{}), "dead-code");
-  EXPECT_EQ(finding_key(c), (FindingKey{"const-param", "a.py", "f", "x"}));
-  EXPECT_EQ(finding_key(p), (FindingKey{"pass-through", "a.py", "f", ""}));
+  EXPECT_STREQ(to_string(check_id(OneImpl{})), "one-impl");
+  EXPECT_STREQ(to_string(check_id(c)), "const-param");
+  EXPECT_STREQ(to_string(check_id(p)), "pass-through");
+  EXPECT_STREQ(to_string(check_id(DeadCode{})), "dead-code");
+  EXPECT_EQ(finding_key(c), (FindingKey{CheckId::ConstParam, "a.py", "f", "x"}));
+  EXPECT_EQ(finding_key(p), (FindingKey{CheckId::PassThrough, "a.py", "f", ""}));
+  // Every id reads back from its spelling, and nothing else reads as an id.
+  for (CheckId id : kAllChecks) EXPECT_EQ(parse_check_id(to_string(id)), id);
+  EXPECT_EQ(parse_check_id("One-impl"), std::nullopt);
+  EXPECT_EQ(parse_check_id(""), std::nullopt);
   // The line is no part of the identity.
   EXPECT_EQ(finding_key(dead("a.py", 1, "g")), finding_key(dead("a.py", 90, "g")));
 }

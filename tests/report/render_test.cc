@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/shared.h"
+
 namespace lw {
 namespace {
 
-ConstParam param(std::string group, std::string name, std::string value, std::string form,
+ConstParam param(std::string group, std::string name, std::string value, ConstParamForm form,
                  std::vector<std::string> sites = {}, CallCounts calls = {2, 0}) {
   ConstParam p;
   p.path = "src/db.py";
@@ -16,19 +18,21 @@ ConstParam param(std::string group, std::string name, std::string value, std::st
   p.group = std::move(group);
   p.param = std::move(name);
   p.value = std::move(value);
-  p.form = std::move(form);
+  p.form = form;
   p.calls = calls;
+  // What the check builds: the text report prints it, it does not rebuild it.
+  p.dropped = sites.empty() ? p.param : p.param + " (and the argument at " + site_list(sites) + ")";
   p.sites = std::move(sites);
   p.suggest = "the check's own suggestion, never printed in text";
   return p;
 }
 
-OneImpl one_impl(std::string kind, uint32_t members) {
+OneImpl one_impl(InterfaceKind kind, uint32_t members) {
   OneImpl f;
   f.path = "src/store.py";
   f.line = 12;
   f.name = "Store";
-  f.kind = std::move(kind);
+  f.kind = kind;
   f.members = members;
   f.impl = {"src/sql_store.py", 8, "SqlStore"};
   f.suggest = "inline SqlStore into Store";
@@ -40,7 +44,7 @@ PassThrough pass_through(std::optional<TargetRef> target) {
   f.path = "src/entries.py";
   f.line = 474;
   f.name = "resolve_relation";
-  f.form = target ? "forward" : "single-use";
+  f.form = target ? PassThroughForm::Forward : PassThroughForm::SingleUse;
   f.target = std::move(target);
   f.calls = {1, 0};
   f.sites = {"src/entries.py:492"};
@@ -53,7 +57,7 @@ DeadCode dead_code(std::vector<std::string> tests) {
   f.path = "src/report.py";
   f.line = 543;
   f.name = "_fetch_cost_rows";
-  f.form = tests.empty() ? "unused" : "test-only";
+  f.form = tests.empty() ? DeadCodeForm::Unused : DeadCodeForm::TestOnly;
   f.calls = {0, static_cast<uint32_t>(tests.size())};
   f.tests = std::move(tests);
   f.suggest = "delete _fetch_cost_rows";
@@ -62,9 +66,9 @@ DeadCode dead_code(std::vector<std::string> tests) {
 
 TEST(RenderText, OneBlockPerVariant) {
   std::vector<Finding> findings{
-      one_impl("ABC", 3),
-      one_impl("Protocol", 1),
-      param("g1", "duration_s", "None", "never-overridden"),
+      one_impl(InterfaceKind::Abc, 3),
+      one_impl(InterfaceKind::Protocol, 1),
+      param("g1", "duration_s", "None", ConstParamForm::NeverOverridden),
       pass_through(TargetRef{"resolve_entry", "src/entries.py:459"}),
       pass_through(std::nullopt),
       dead_code({"tests/test_report.py:30", "tests/test_report.py:41"}),
@@ -99,9 +103,9 @@ TEST(RenderText, OneBlockPerVariant) {
 TEST(RenderText, KeepMissingReasonLineComesBeforeTheSuggestion) {
   DeadCode dead = dead_code({});
   dead.keep_missing_reason = true;
-  ConstParam first = param("g", "a", "1", "same-literal");
+  ConstParam first = param("g", "a", "1", ConstParamForm::SameLiteral);
   first.keep_missing_reason = true;
-  ConstParam second = param("g", "b", "2", "same-literal");  // only the first member's flag counts
+  ConstParam second = param("g", "b", "2", ConstParamForm::SameLiteral);  // only the first member's flag counts
   EXPECT_EQ(render_text({dead, first, second}),
             "dead-code src/report.py:543 _fetch_cost_rows\n"
             "  calls: 0 prod, 0 test\n"
@@ -118,12 +122,12 @@ TEST(RenderText, KeepMissingReasonLineComesBeforeTheSuggestion) {
 TEST(RenderText, ConstParamEvidenceWordings) {
   // never-overridden: no sites / every caller writes the default / some callers do.
   std::vector<Finding> findings{
-      param("g", "none", "None", "never-overridden", {}, {2, 1}),
-      param("g", "all", "0", "never-overridden", {"a.py:1", "b.py:2", "t.py:3"}, {2, 1}),
-      param("g", "one", "0", "never-overridden", {"a.py:1"}, {2, 1}),
-      param("g", "two", "0", "never-overridden", {"a.py:1", "b.py:2"}, {2, 1}),
-      param("g", "just", "0", "never-overridden", {"a.py:1"}, {1, 0}),
-      param("g", "lit", "'x'", "same-literal", {"a.py:1", "b.py:2", "t.py:3"}, {2, 1}),
+      param("g", "none", "None", ConstParamForm::NeverOverridden, {}, {2, 1}),
+      param("g", "all", "0", ConstParamForm::NeverOverridden, {"a.py:1", "b.py:2", "t.py:3"}, {2, 1}),
+      param("g", "one", "0", ConstParamForm::NeverOverridden, {"a.py:1"}, {2, 1}),
+      param("g", "two", "0", ConstParamForm::NeverOverridden, {"a.py:1", "b.py:2"}, {2, 1}),
+      param("g", "just", "0", ConstParamForm::NeverOverridden, {"a.py:1"}, {1, 0}),
+      param("g", "lit", "'x'", ConstParamForm::SameLiteral, {"a.py:1", "b.py:2", "t.py:3"}, {2, 1}),
   };
   std::string text = render_text(findings);
   EXPECT_NE(text.find("  none: default None never overridden\n"), std::string::npos) << text;
@@ -138,10 +142,10 @@ TEST(RenderText, ConstParamEvidenceWordings) {
 
 TEST(RenderText, ConstParamGroupComposesOneSuggestionPartitionedByValue) {
   std::vector<Finding> findings{
-      param("g", "a", "None", "never-overridden"),
-      param("g", "c", "0", "same-literal", {"x.py:1", "x.py:2", "x.py:3", "x.py:4", "x.py:5"}, {5, 0}),
-      param("g", "b", "None", "never-overridden", {"y.py:7"}, {5, 0}),
-      param("g", "d", "0", "same-literal", {"z.py:1", "z.py:2", "z.py:3"}, {5, 0}),
+      param("g", "a", "None", ConstParamForm::NeverOverridden),
+      param("g", "c", "0", ConstParamForm::SameLiteral, {"x.py:1", "x.py:2", "x.py:3", "x.py:4", "x.py:5"}, {5, 0}),
+      param("g", "b", "None", ConstParamForm::NeverOverridden, {"y.py:7"}, {5, 0}),
+      param("g", "d", "0", ConstParamForm::SameLiteral, {"z.py:1", "z.py:2", "z.py:3"}, {5, 0}),
   };
   std::string text = render_text(findings);
   EXPECT_EQ(text.rfind("  suggest: "), text.find("  suggest: "));  // one block, one suggestion
@@ -153,8 +157,8 @@ TEST(RenderText, ConstParamGroupComposesOneSuggestionPartitionedByValue) {
 }
 
 TEST(RenderText, ThreeParametersOfOneFunction) {
-  std::vector<Finding> findings{param("g", "a", "None", "never-overridden"), param("g", "b", "None", "never-overridden"),
-                                param("g", "c", "0", "never-overridden")};
+  std::vector<Finding> findings{param("g", "a", "None", ConstParamForm::NeverOverridden), param("g", "b", "None", ConstParamForm::NeverOverridden),
+                                param("g", "c", "0", ConstParamForm::NeverOverridden)};
   EXPECT_EQ(render_text(findings),
             "const-param src/db.py:209 insert_history\n"
             "  calls: 2 prod, 0 test\n"
@@ -165,10 +169,10 @@ TEST(RenderText, ThreeParametersOfOneFunction) {
 }
 
 TEST(RenderText, AdjacentConstParamsOfDifferentFunctionsFormTwoBlocks) {
-  ConstParam other = param("g2", "b", "1", "same-literal");
+  ConstParam other = param("g2", "b", "1", ConstParamForm::SameLiteral);
   other.name = "other";
-  ConstParam again = param("g1", "c", "2", "same-literal");  // same group, but not adjacent
-  std::string text = render_text({param("g1", "a", "None", "never-overridden"), other, again});
+  ConstParam again = param("g1", "c", "2", ConstParamForm::SameLiteral);  // same group, but not adjacent
+  std::string text = render_text({param("g1", "a", "None", ConstParamForm::NeverOverridden), other, again});
   EXPECT_EQ(text,
             "const-param src/db.py:209 insert_history\n"
             "  calls: 2 prod, 0 test\n"
@@ -191,7 +195,7 @@ TEST(RenderText, ControlCharactersFromTheRepositoryAreEscaped) {
   dead.path = "src/a\nb.py";
   dead.name = "f\x07\x7f";
   dead.suggest = "delete \xc2\x9b" "31m f\tnow \xff";
-  ConstParam p = param("g", "x\r", "'\x1b]0;title\x07'", "same-literal", {"s\x01.py:1"});
+  ConstParam p = param("g", "x\r", "'\x1b]0;title\x07'", ConstParamForm::SameLiteral, {"s\x01.py:1"});
   PassThrough pass = pass_through(TargetRef{"t\x1b", "at\n"});
   EXPECT_EQ(render_text({dead, p, pass}),
             "dead-code src/a\\u{a}b.py:543 f\\u{7}\\u{7f}\n"
@@ -214,12 +218,12 @@ TEST(RenderText, NonAsciiTextIsKept) {
 }
 
 TEST(RenderJson, EveryVariantInItsKeyOrder) {
-  ConstParam a = param("src/db.py:insert_history", "a", "None", "never-overridden", {"x.py:1", "x.py:2"});
+  ConstParam a = param("src/db.py:insert_history", "a", "None", ConstParamForm::NeverOverridden, {"x.py:1", "x.py:2"});
   a.suggest = "drop a";
-  ConstParam b = param("src/db.py:insert_history", "b", "0", "same-literal");
+  ConstParam b = param("src/db.py:insert_history", "b", "0", ConstParamForm::SameLiteral);
   b.suggest = "drop b";
   b.keep_missing_reason = true;
-  std::vector<Finding> findings{one_impl("Protocol", 1), a, b,
+  std::vector<Finding> findings{one_impl(InterfaceKind::Protocol, 1), a, b,
                                 pass_through(TargetRef{"resolve_entry", "src/entries.py:459"}),
                                 pass_through(std::nullopt), dead_code({"tests/t.py:3"})};
   EXPECT_EQ(render_json(findings), R"([

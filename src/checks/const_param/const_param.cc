@@ -3,8 +3,8 @@
 // must bind, and the unresolved calls that may reach the function must agree.
 #include "checks/const_param/const_param.h"
 
-#include "checks/const_param/sites.h"
 #include "checks/const_param/value_key.h"
+#include "checks/shared.h"
 
 namespace lw {
 
@@ -32,7 +32,7 @@ bool same_value(const ParamValue& a, const ParamValue& b) {
 
 ParamValue key_value(std::optional<ValueKey> key) {
   if (!key) return {ParamValue::Kind::NotComparable, {}};
-  return {ParamValue::Kind::Key, std::move(*key)};
+  return {ParamValue::Kind::Key, *key};
 }
 
 // Defaults are evaluated where the function is defined, at module level.
@@ -40,7 +40,7 @@ ParamValue default_state(const Resolver& resolver, const FunctionDef& f, const P
   if (!p.default_value) return {ParamValue::Kind::NoDefault, {}};
   auto key = value_key(resolver, *p.default_value, f.file, 0);
   if (!key) return {ParamValue::Kind::OpaqueDefault, {}};
-  return {ParamValue::Kind::Key, std::move(*key)};
+  return {ParamValue::Kind::Key, *key};
 }
 
 // The value a call gives p: the argument bound to it, keyed where the call is written, or
@@ -67,9 +67,7 @@ std::optional<std::vector<Reference>> judged_references(const Callers& callers, 
   if (f.class_id && callers.may_override(id)) return std::nullopt;
   const auto& refs = callers.call_refs(id);
   if (refs.empty()) return std::nullopt;
-  bool outside_guard = false;
-  for (const auto& r : refs) outside_guard = outside_guard || !index.calls[r.call].in_main_guard;
-  if (!outside_guard) return std::nullopt;
+  if (!called_outside_main_guard(index, refs)) return std::nullopt;
 
   std::vector<Reference> out;
   out.reserve(refs.size());
@@ -83,10 +81,6 @@ std::optional<std::vector<Reference>> judged_references(const Callers& callers, 
   }
   if (!production) return std::nullopt;
   return out;
-}
-
-bool takes_receiver(const FunctionDef& f) {
-  return f.method_kind == MethodKind::Instance || f.method_kind == MethodKind::ClassMethod;
 }
 
 // The calls filed under the function's name that bind to its signature: each may reach it
@@ -107,7 +101,7 @@ ByNameCalls bind_by_name(const Callers& callers, const FunctionDef& f) {
       return out;
     }
     // A call that does not bind reaches some other function of that name.
-    if (auto bindings = bind_arguments(f.params, call, takes_receiver(f))) out.binding.push_back({&call, *bindings});
+    if (auto bindings = bind_arguments(f.params, call, takes_receiver(f.method_kind))) out.binding.push_back({&call, *bindings});
   }
   return out;
 }
@@ -134,7 +128,7 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
     ParamValue v = call_value(resolver, *r.call, r.bindings, p, default_value);
     if (v.kind == ParamValue::Kind::NotComparable || v.kind == ParamValue::Kind::NoDefault) return std::nullopt;
     if (!common) {
-      common = std::move(v);
+      common = v;
     } else if (!same_value(v, *common)) {
       return std::nullopt;
     }
@@ -151,18 +145,17 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
   ConstParam out;
   out.param = std::string(p.name);
   if (p.default_value && same_value(*common, default_value)) {
-    out.form = "never-overridden";
+    out.form = ConstParamForm::NeverOverridden;
     out.value = std::string(p.default_value->text);
   } else {
     // The common value is not the default, so some call passed it.
     if (!first_explicit) return std::nullopt;
-    out.form = "same-literal";
+    out.form = ConstParamForm::SameLiteral;
     out.value = std::string(first_explicit->text);
   }
   out.sites = format_sites(std::move(sites));
-  const std::string target =
-      out.sites.empty() ? std::string(p.name) : p.name + " (and the argument at " + site_list(out.sites) + ")";
-  out.suggest = "drop " + target + ", use " + out.value + " inline";
+  out.dropped = out.sites.empty() ? std::string(p.name) : p.name + " (and the argument at " + site_list(out.sites) + ")";
+  out.suggest = "drop " + out.dropped + ", use " + out.value + " inline";
   return out;
 }
 
@@ -183,7 +176,7 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   std::optional<ByNameCalls> by_name;
   for (size_t i = 0; i < f.params.size(); ++i) {
     const Param& p = f.params[i];
-    if (i == 0 && takes_receiver(f)) continue;
+    if (i == 0 && takes_receiver(f.method_kind)) continue;
     if (p.kind == ParamKind::VarPositional || p.kind == ParamKind::VarKeyword) continue;
     auto finding = judge_param(callers, f, p, *refs, by_name);
     if (!finding) continue;

@@ -49,7 +49,7 @@ std::optional<DeadCode> build_finding(const RepoIndex& index, const MentionMap& 
   out.path = index.files[f.file].path;
   out.line = f.line;
   out.name = f.qualified_name;
-  out.form = tests.empty() ? "unused" : "test-only";
+  out.form = tests.empty() ? DeadCodeForm::Unused : DeadCodeForm::TestOnly;
   out.calls = CallCounts{0, static_cast<uint32_t>(tests.size())};
   out.suggest = suggestion(f, tests);
   out.tests.reserve(tests.size());

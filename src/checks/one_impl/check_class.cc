@@ -85,7 +85,7 @@ OneImpl make_finding(const ClassFacts& facts, ClassId c, ClassId impl) {
   f.line = cls.line;
   f.name = std::string(cls.qualified_name);
   const bool protocol = info.protocol_base;
-  f.kind = protocol ? "Protocol" : "ABC";
+  f.kind = protocol ? InterfaceKind::Protocol : InterfaceKind::Abc;
   f.members = static_cast<uint32_t>(protocol ? info.all_methods.size() : info.pending_abstract.size());
   f.impl = ImplRef{index.files[m.file].path, m.line, std::string(m.qualified_name)};
   std::string action = protocol ? "use " + m.qualified_name + " directly" : "inline into " + m.qualified_name;

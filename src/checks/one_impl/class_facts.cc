@@ -3,6 +3,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "resolve/reexports.h"
+
 namespace lw {
 
 namespace {
@@ -16,7 +18,7 @@ void classify_bases(const Resolver& resolver, const ClassDef& cls, ClassInfo& in
       info.foreign_base = true;
       continue;
     }
-    Resolution r = resolve_class_base(resolver, cls.file, base);
+    Resolution r = resolver.resolve_class_base(cls.file, base);
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -40,7 +42,7 @@ void classify_bases(const Resolver& resolver, const ClassDef& cls, ClassInfo& in
         r);
   }
   if (cls.metaclass) {
-    Resolution r = resolve_class_base(resolver, cls.file, *cls.metaclass);
+    Resolution r = resolver.resolve_class_base(cls.file, *cls.metaclass);
     if (std::holds_alternative<resolution::AbcMeta>(r)) {
       info.abc_base = true;
     } else {
@@ -103,34 +105,7 @@ void compute_all_method_sets(const RepoIndex& index, std::vector<ClassInfo>& inf
   }
 }
 
-std::unordered_set<ClassId> reexported_classes(const RepoIndex& index, const Resolver& resolver) {
-  std::unordered_set<ClassId> out;
-  for (const FileRecord& file : index.files) {
-    if (!file.is_init) continue;
-    for (const auto& [local, bound] : file.imports) {
-      const auto* imported = std::get_if<binding::Imported>(&bound);
-      if (!imported) continue;
-      Resolution r = resolver.resolve_in_module(imported->module, imported->name, 0);
-      if (const auto* cls = std::get_if<resolution::Class>(&r)) out.insert(cls->id);
-    }
-  }
-  return out;
-}
-
 }  // namespace
-
-Resolution resolve_class_base(const Resolver& resolver, FileId file, DottedName name) {
-  if (name.empty()) return resolution::Unresolved{};
-  Resolution r = resolver.resolve_module_level(file, name[0]);
-  for (size_t i = 1; i < name.size(); ++i) {
-    if (const auto* mod = std::get_if<resolution::Module>(&r)) {
-      r = resolver.resolve_in_module(mod->name, name[i], 0);
-    } else if (!std::holds_alternative<resolution::External>(r)) {
-      return resolution::Unresolved{};
-    }
-  }
-  return r;
-}
 
 ClassFacts build_class_facts(const RepoIndex& index, const Resolver& resolver) {
   ClassFacts facts;
@@ -143,7 +118,7 @@ ClassFacts build_class_facts(const RepoIndex& index, const Resolver& resolver) {
     for (ClassId b : facts.classes[c].resolved_bases) facts.classes[b].subclasses.push_back(c);
   }
   compute_all_method_sets(index, facts.classes);
-  facts.reexported = reexported_classes(index, resolver);
+  facts.reexported = find_reexports(resolver).classes;
   return facts;
 }
 

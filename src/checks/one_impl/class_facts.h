@@ -31,10 +31,6 @@ struct ClassFacts {
   std::unordered_set<ClassId> reexported;  // imported by name into a package's __init__.py
 };
 
-// A base or metaclass written as a dotted name in `file`: the first part at module level
-// (also for classes inside functions), further parts through repository modules only.
-Resolution resolve_class_base(const Resolver& resolver, FileId file, DottedName name);
-
 ClassFacts build_class_facts(const RepoIndex& index, const Resolver& resolver);
 
 }  // namespace lw

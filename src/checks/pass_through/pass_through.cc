@@ -3,18 +3,13 @@
 // unresolved call that could bind to it, or a test that spells its name vetoes the finding.
 #include "checks/pass_through/pass_through.h"
 
-#include "checks/const_param/const_param.h"
-#include "checks/const_param/sites.h"
 #include "checks/pass_through/forward.h"
 #include "checks/pass_through/wrapper.h"
+#include "checks/shared.h"
 
 namespace lw {
 
 namespace {
-
-bool takes_receiver(const FunctionDef& f) {
-  return f.method_kind == MethodKind::Instance || f.method_kind == MethodKind::ClassMethod;
-}
 
 // The references of f, or nullopt when a caller vetoes it. Every reference returned is a
 // production one, and at least one is not under the main guard.
@@ -22,9 +17,7 @@ std::optional<std::vector<CallRef>> production_references(const Callers& callers
   const RepoIndex& index = callers.index();
   const FunctionDef& f = index.functions[id];
   const auto& refs = callers.call_refs(id);
-  bool outside_guard = false;
-  for (const auto& r : refs) outside_guard = outside_guard || !index.calls[r.call].in_main_guard;
-  if (!outside_guard) return std::nullopt;
+  if (!called_outside_main_guard(index, refs)) return std::nullopt;
   // A test that spells the name reaches the function through a string.
   if (index.test_private_names.count(f.name)) return std::nullopt;
   for (const auto& r : refs)
@@ -37,7 +30,7 @@ bool reached_by_name(const Callers& callers, const FunctionDef& f) {
   const RepoIndex& index = callers.index();
   for (CallId id : callers.by_name(f.name)) {
     const CallSite& call = index.calls[id];
-    if (call.has_splat || bind_arguments(f.params, call, takes_receiver(f))) return true;
+    if (call.has_splat || bind_arguments(f.params, call, takes_receiver(f.method_kind))) return true;
   }
   return false;
 }
@@ -94,15 +87,19 @@ std::string suggestion(const RepoIndex& index, const FunctionDef& f, const PassT
                        const std::optional<Forward>& forward) {
   const std::string sites = site_list(finding.sites);
   const std::string wrapper(f.qualified_name);
-  if (finding.form == "single-use") return "inline at " + sites + ", delete " + wrapper;
+  if (finding.form == PassThroughForm::SingleUse) return "inline at " + sites + ", delete " + wrapper;
   const CallSite& body = index.calls[*f.body_call];  // renames and forwards have one
-  if (finding.form == "rename")
+  if (finding.form == PassThroughForm::Rename)
     return "call " + callee_text(body.callee) + "(" + argument_text(body) + ") directly at " + sites + ", delete " +
            wrapper;
   const FunctionDef& target = index.functions[forward->target];
   if (forward->super_delegation) return "delete " + wrapper + ", " + target.qualified_name + " is inherited";
   std::string call(target.name);
-  if (!forward->same_arguments) call += "(" + argument_text(body) + ")";
+  if (!forward->same_arguments) {
+    call += '(';
+    call += argument_text(body);
+    call += ')';
+  }
   const char* await = f.is_async && !target.is_async ? " (drop the await)" : "";
   return "call " + call + " directly at " + sites + await + ", delete " + wrapper;
 }
@@ -123,15 +120,15 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   PassThrough finding;
   if (forward) {
     if (forward->binds_constant && callers_count >= 3) return;
-    finding.form = "forward";
+    finding.form = PassThroughForm::Forward;
   } else if (callers_count == 1 && is_plain_one_liner(f)) {
-    finding.form = "single-use";
+    finding.form = PassThroughForm::SingleUse;
   } else if (callers_count == 2 && is_rename(callers, f)) {
-    finding.form = "rename";
+    finding.form = PassThroughForm::Rename;
   } else {
     return;
   }
-  if (finding.form != "single-use" && target_shadowed(index, f, *refs)) return;
+  if (finding.form != PassThroughForm::SingleUse && target_shadowed(index, f, *refs)) return;
 
   std::vector<Site> sites;
   for (const auto& r : *refs) {

@@ -24,9 +24,8 @@ bool is_single_name(const ExprValue& value, std::string_view name) {
 
 WrapperShape wrapper_shape(const FunctionDef& f) {
   WrapperShape shape;
-  const bool receiver = f.method_kind == MethodKind::Instance || f.method_kind == MethodKind::ClassMethod;
   size_t first = 0;
-  if (receiver && !f.params.empty()) {
+  if (takes_receiver(f.method_kind) && !f.params.empty()) {
     shape.self_name = std::string(f.params[0].name);
     first = 1;
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "checks/const_param/const_param.h"
+#include "checks/shared.h"
 #include "support/atoms.h"
 
 namespace lw {

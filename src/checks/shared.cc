@@ -1,8 +1,10 @@
-// Python's argument binding, reduced to what the call's text decides.
+// What the call-counting checks share.
+#include "checks/shared.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
-
-#include "checks/const_param/const_param.h"
+#include <tuple>
 
 namespace lw {
 
@@ -18,6 +20,7 @@ bool accepts_keyword(ParamKind kind) { return kind == ParamKind::PositionalOrKey
 
 }  // namespace
 
+// Python's argument binding, reduced to what the call's text decides.
 std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, const CallSite& call, bool bound) {
   // Whatever a splat unpacks is unknown, so nothing about the call is.
   if (call.has_splat) return std::nullopt;
@@ -70,6 +73,32 @@ std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, co
     if (p.kind == ParamKind::VarPositional || p.kind == ParamKind::VarKeyword || p.default_value) continue;
     if (!taken[i]) return std::nullopt;
   }
+  return out;
+}
+
+bool called_outside_main_guard(const RepoIndex& index, std::span<const CallRef> refs) {
+  for (const auto& r : refs)
+    if (!index.calls[r.call].in_main_guard) return true;
+  return false;
+}
+
+std::vector<std::string> format_sites(std::vector<Site> sites) {
+  std::stable_sort(sites.begin(), sites.end(),
+                   [](const Site& a, const Site& b) { return std::tie(a.path, a.line) < std::tie(b.path, b.line); });
+  std::vector<std::string> out;
+  out.reserve(sites.size());
+  for (const auto& s : sites) out.push_back(s.path + ":" + std::to_string(s.line));
+  return out;
+}
+
+std::string site_list(const std::vector<std::string>& sites) {
+  std::string out;
+  const size_t shown = std::min<size_t>(sites.size(), 3);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i) out += ", ";
+    out += sites[i];
+  }
+  if (sites.size() > shown) out += ", +" + std::to_string(sites.size() - shown) + " more";
   return out;
 }
 

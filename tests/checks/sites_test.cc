@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "checks/const_param/sites.h"
+#include "checks/shared.h"
 
 namespace lw {
 namespace {
