@@ -102,11 +102,14 @@ Result<int> run(const Cli& cli, const std::string& program, Writer& out) {
     }
     paths = std::move(*resolved);
   }
-  Result<std::vector<Finding>> findings = run_pipeline(cli, *root);
-  if (!findings) return findings.take_error();
-  if (!cli.paths.empty()) keep_findings_under(*findings, paths);
-  if (Status written = out.write(render_report(cli, *findings)); !written) return written.take_error();
-  if (findings->empty() || cli.exit_zero) return 0;
+  Result<RunOutcome> outcome = run_pipeline(cli, *root);
+  if (!outcome) return outcome.take_error();
+  std::vector<Finding>& findings = outcome->findings;
+  if (!cli.paths.empty()) keep_findings_under(findings, paths);
+  // With every check turned off nothing was analysed, so there is no report to print, in any format.
+  if (!outcome->checked) return 0;
+  if (Status written = out.write(render_report(cli, findings)); !written) return written.take_error();
+  if (findings.empty() || cli.exit_zero) return 0;
   return 1;
 }
 

@@ -2,6 +2,8 @@
 // mode, a second run over the base state that decides which findings the changes introduced.
 #include "main/pipeline.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +22,7 @@
 #include "index/merge.h"
 #include "config/config.h"
 #include "config/test_paths.h"
+#include "report/check_id.h"
 #include "report/terminal_text.h"
 #include "walk/walk.h"
 
@@ -177,13 +180,10 @@ std::vector<Finding> check_states(bool all, Snapshot&& current, Snapshot&& base,
   return introduced;
 }
 
-}  // namespace
-
-Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& root, const PipelineOptions& options) {
-  Result<Config> config = load_config(root);
-  if (!config) return config.error();
-  if (cli.select) select_checks(*config, *cli.select);
-
+// The findings of the run, with the configuration already read: every finding with --all, else
+// those the changes introduced.
+Result<std::vector<Finding>> find_introduced(const Cli& cli, const RepositoryRoot& root, const Config& config,
+                                             const PipelineOptions& options) {
   BaseChanges changes;
   if (!cli.all) {
     Result<BaseChanges> read = read_base_changes(root, cli.base.value_or("HEAD"));
@@ -193,16 +193,16 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
     if (changes.empty()) return std::vector<Finding>{};
   }
 
-  GlobSet exclude(config->exclude);
+  GlobSet exclude(config.exclude);
   Result<WalkOutput> walk = walk_repository(root, exclude, options.workers);
   if (!walk) return walk.error();
   for (const Error& warning : walk->warnings) warn("lopwick: skipped entry points: ", warning);
   const RepositoryFacts& facts = walk->facts;
 
   const std::vector<std::string> test_paths =
-      test_path_globs(config->test_paths, config->pytest_dirs, config->extend_test_paths);
+      test_path_globs(config.test_paths, config.pytest_dirs, config.extend_test_paths);
   IndexInputs inputs{source_roots(facts), GlobSet(test_paths), IndexCache()};
-  if (std::optional<std::string> dir = cache_dir(cli, *config, root)) {
+  if (std::optional<std::string> dir = cache_dir(cli, config, root)) {
     inputs.cache = IndexCache::open(std::move(*dir), index_inputs_fingerprint(inputs.source_roots, test_paths));
   }
   std::vector<CacheEntry> kept;
@@ -218,11 +218,24 @@ Result<std::vector<Finding>> run_pipeline(const Cli& cli, const RepositoryRoot& 
       if (Status saved = inputs.cache.save(std::move(kept)); !saved) not_saved = saved.take_error();
     });
   }
-  std::vector<Finding> findings = check_states(cli.all, std::move(current), std::move(base), changes, *config, facts,
+  std::vector<Finding> findings = check_states(cli.all, std::move(current), std::move(base), changes, config, facts,
                                                options.workers);
   if (saver.joinable()) saver.join();
   if (not_saved) warn("lopwick: ", *not_saved);
   return findings;
+}
+
+}  // namespace
+
+Result<RunOutcome> run_pipeline(const Cli& cli, const RepositoryRoot& root, const PipelineOptions& options) {
+  Result<Config> config = load_config(root);
+  if (!config) return config.error();
+  if (cli.select) select_checks(*config, *cli.select);
+  const bool checked = std::any_of(std::begin(kAllChecks), std::end(kAllChecks),
+                                   [&](CheckId id) { return is_enabled(*config, id); });
+  Result<std::vector<Finding>> findings = find_introduced(cli, root, *config, options);
+  if (!findings) return findings.error();
+  return RunOutcome{std::move(*findings), checked};
 }
 
 }  // namespace lw

@@ -202,6 +202,27 @@ TEST(CommandLine, NoFindingsIsAnEmptyJsonArrayAndNothingElsewhere) {
   }
 }
 
+// With every check turned off nothing is analysed, so no format prints a report, not even an
+// empty JSON array or SARIF log; --select turning one back on brings the report back.
+TEST(CommandLine, NoCheckEnabledPrintsNoReport) {
+  TempRepo repo;
+  repo.write("pyproject.toml",
+             "[tool.lopwick]\ndisable = [\"one-impl\", \"const-param\", \"pass-through\", \"dead-code\"]\n");
+  repo.write("app.py", "def unused():\n    return 1\n");
+  for (const char* format : {"text", "json", "sarif", "github", "concise"}) {
+    RunResult r = repo.lopwick({"--all", "--format", format});
+    EXPECT_EQ(r.status, 0) << format;
+    EXPECT_EQ(r.out, "") << format;
+    EXPECT_EQ(r.err, "") << format;
+  }
+  RunResult selected = repo.lopwick({"--all", "--format", "json", "--select", "one-impl"});
+  EXPECT_EQ(selected.status, 0);
+  EXPECT_EQ(selected.out, "[]\n");
+  RunResult dead = repo.lopwick({"--all", "--format", "concise", "--select", "dead-code"});
+  EXPECT_EQ(dead.status, 1);
+  EXPECT_NE(dead.out.find("app.py:1: dead-code unused"), std::string::npos) << dead.out;
+}
+
 TEST(CommandLine, AnUnreadableCurrentDirectoryIsOneErrorLine) {
   TempRepo repo;
   RunResult r = test::run_program("sh", {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --all", LOPWICK_BINARY},

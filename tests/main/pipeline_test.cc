@@ -313,9 +313,9 @@ TEST(Pipeline, SameFindingsWithOneOrManyWorkers) {
     auto many = run_pipeline(cli, repo.root(), PipelineOptions{8});
     ASSERT_TRUE(one.ok()) << one.error().chain();
     ASSERT_TRUE(many.ok()) << many.error().chain();
-    ASSERT_GE(one->size(), all ? 48u * 2 : 24u);
-    EXPECT_EQ(render_text(*one), render_text(*many));
-    EXPECT_EQ(render_json(*one), render_json(*many));
+    ASSERT_GE(one->findings.size(), all ? 48u * 2 : 24u);
+    EXPECT_EQ(render_text(one->findings), render_text(many->findings));
+    EXPECT_EQ(render_json(one->findings), render_json(many->findings));
   }
 }
 
