@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
 #include "base/glob.h"
-#include "walk/ignore.h"
 #include "base/path_pattern.h"
+#include "fuzz_input.h"
+#include "walk/ignore.h"
 
 namespace lw::fuzz {
 namespace {
@@ -55,7 +55,8 @@ struct Compiled {
 // What must hold whatever the pattern and the path.
 void check_laws(const Compiled& c, std::string_view path) {
   (void)c.plain.matches(path);
-  require(c.set.matches(path) == (c.glob.matches(path) || c.anywhere.matches(path)), "a pattern list matches p or **/p");
+  require(c.set.matches(path) == (c.glob.matches(path) || c.anywhere.matches(path)),
+          "a pattern list matches p or **/p");
 }
 
 void check_path_laws(std::string_view path) {
@@ -71,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lw;
   auto fields = fuzz::split_fields(data, size, 64);
   const std::string ignore_text(fields[0]);
-  const std::vector<std::string> patterns =
-      fields.size() > 1 ? fuzz::lines_of(fields[1]) : std::vector<std::string>{};
+  const std::vector<std::string> patterns = fields.size() > 1 ? fuzz::lines_of(fields[1]) : std::vector<std::string>{};
   std::vector<std::string_view> paths(fields.begin() + std::min<size_t>(fields.size(), 2), fields.end());
 
   // The same text as .ignore files at two depths and as a global excludes file (outside git,

@@ -41,20 +41,27 @@ Finding finding(FuzzedDataProvider& in, const std::string& path, const std::stri
   const uint32_t line = in.ConsumeIntegral<uint32_t>();
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
-      return OneImpl{path,      line,  text(in), pick<InterfaceKind>(in, 2), in.ConsumeIntegral<uint32_t>(),
-                     ImplRef{text(in), in.ConsumeIntegral<uint32_t>(), text(in)}, in.ConsumeBool(), text(in)};
+      return OneImpl{path,
+                     line,
+                     text(in),
+                     pick<InterfaceKind>(in, 2),
+                     in.ConsumeIntegral<uint32_t>(),
+                     ImplRef{text(in), in.ConsumeIntegral<uint32_t>(), text(in)},
+                     in.ConsumeBool(),
+                     text(in)};
     case 1:
-      return ConstParam{path,     line,     text(in), group,      text(in), text(in), pick<ConstParamForm>(in, 2),
-                        counts(in), texts(in), in.ConsumeBool(), text(in), text(in)};
+      return ConstParam{
+          path,       line,      text(in),         group,    text(in), text(in), pick<ConstParamForm>(in, 2),
+          counts(in), texts(in), in.ConsumeBool(), text(in), text(in)};
     case 2: {
       std::optional<TargetRef> target;
       if (in.ConsumeBool()) target = TargetRef{text(in), text(in)};
-      return PassThrough{path,       line,      text(in),        pick<PassThroughForm>(in, 3),
-                         target,     counts(in), texts(in),      in.ConsumeBool(),
+      return PassThrough{path,    line,       text(in),  pick<PassThroughForm>(in, 3),
+                         target,  counts(in), texts(in), in.ConsumeBool(),
                          text(in)};
     }
     default:
-      return DeadCode{path,      line,      text(in),        pick<DeadCodeForm>(in, 2),
+      return DeadCode{path,       line,      text(in),         pick<DeadCodeForm>(in, 2),
                       counts(in), texts(in), in.ConsumeBool(), text(in)};
   }
 }
@@ -73,7 +80,8 @@ void check_text_report(const std::string& out) {
   // A line break taken from a finding would start a line of its own.
   for (std::string_view line : split_lines(out)) {
     bool known = starts_with(line, "  ");
-    for (const char* check : {"one-impl ", "const-param ", "pass-through ", "dead-code "}) known |= starts_with(line, check);
+    for (const char* check : {"one-impl ", "const-param ", "pass-through ", "dead-code "})
+      known |= starts_with(line, check);
     require(known, "every text line is a header or an indented evidence line");
   }
 }
@@ -199,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check_text_report(plain);
   fuzz::JsonCheck(render_json(findings)).run();
   fuzz::JsonCheck(render_sarif(findings, "fuzz")).run();
-  fuzz::check_one_line_each(render_github(findings), findings.size(), "::warning file=", "github: one command per finding");
+  fuzz::check_one_line_each(render_github(findings), findings.size(),
+                            "::warning file=", "github: one command per finding");
   fuzz::check_one_line_each(render_concise(findings), findings.size(), "", "concise: one line per finding");
   fuzz::check_colored(findings, plain);
   return 0;

@@ -1,7 +1,7 @@
 #include "base/glob.h"
 
-#include "base/text.h"
 #include "base/path_pattern.h"
+#include "base/text.h"
 
 namespace lw {
 

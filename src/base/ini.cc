@@ -46,7 +46,8 @@ std::string cut_long_lines(std::string_view text) {
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    out += text.substr(start, std::min(end == std::string_view::npos ? text.size() - start : end - start, kMaxLine - 1));
+    out +=
+        text.substr(start, std::min(end == std::string_view::npos ? text.size() - start : end - start, kMaxLine - 1));
     if (end != std::string_view::npos) out += '\n';
     start = next;
   }

@@ -209,7 +209,7 @@ struct PathPattern::Builder {
   Frag close_group(Group g, Frag last) {
     g.alts.push_back(std::move(last));
     for (auto& a : g.alts) {
-      if (a.start == kNone) {  // an empty alternative
+      if (a.start == kNone) {                            // an empty alternative
         uint32_t j = add({Op::Split, 0, kNone, kNone});  // both branches lead on
         a = {j, {j * 2, j * 2 + 1}};
       }
@@ -343,13 +343,11 @@ bool PathPattern::accepts(const State& s, char32_t c) const {
 
 bool PathPattern::matches(std::string_view path) const {
   switch (kind_) {
-    case Kind::Literal:
-      return path == literal_;
+    case Kind::Literal: return path == literal_;
     case Kind::StarSuffix:
       return path.size() >= literal_.size() && path.substr(path.size() - literal_.size()) == literal_ &&
              path.substr(0, path.size() - literal_.size()).find('/') == std::string_view::npos;
-    case Kind::General:
-      break;
+    case Kind::General: break;
   }
   if (states_.empty()) return path.empty();
   return closure_.empty() ? match_large(path) : match_small(path);

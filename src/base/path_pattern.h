@@ -25,9 +25,9 @@ class PathPattern {
   enum class Op : uint8_t { Char, AnyButSlash, Any, Class, Split, Match };
   struct State {
     Op op;
-    char32_t c = 0;           // Char: the character; Class: the class index
-    uint32_t out = 0;          // next state (Split: first branch)
-    uint32_t out1 = 0;         // Split: second branch
+    char32_t c = 0;     // Char: the character; Class: the class index
+    uint32_t out = 0;   // next state (Split: first branch)
+    uint32_t out1 = 0;  // Split: second branch
   };
   struct CharClass {
     bool negated = false;

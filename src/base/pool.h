@@ -50,7 +50,8 @@ std::vector<R> parallel_map(size_t n, unsigned workers, MakeState make_state, Fn
 template <class R, class Fn>
 std::vector<R> parallel_map(size_t n, unsigned workers, Fn fn) {
   struct None {};
-  return parallel_map<R>(n, workers, [] { return None{}; }, [&](None&, size_t i) { return fn(i); });
+  return parallel_map<R>(
+      n, workers, [] { return None{}; }, [&](None&, size_t i) { return fn(i); });
 }
 
 }  // namespace lw

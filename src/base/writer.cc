@@ -1,8 +1,8 @@
 #include "base/writer.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace lw {
 

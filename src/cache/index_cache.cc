@@ -130,8 +130,8 @@ Status prepare_dir(const std::string& dir) {
 // into place. Small pieces are gathered in a buffer; nothing is copied into one whole image.
 Status replace_file(const std::string& dir, const std::vector<std::string_view>& pieces) {
   const std::string target = dir + "/" + kFileName;
-  std::string temp = target + ".tmp." + std::to_string(::getpid()) + "." +
-                     std::to_string(hash64(target, process_seed()) & 0xFFFFFF);
+  std::string temp =
+      target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(hash64(target, process_seed()) & 0xFFFFFF);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return Error(errno_text(errno));
   int err = 0;

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <variant>
 #include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace lw {
@@ -29,46 +29,108 @@ static_assert(sizeof(ExprValue) == 32, "list a new ExprValue field in fields() a
 static_assert(sizeof(FileIndex) == 416, "list a new FileIndex field in fields() and bump kRecordFormatVersion");
 #endif
 
-template <class IO> void fields(IO& io, binding::Module& b) { io(b.module); }
-template <class IO> void fields(IO& io, binding::Imported& b) { io(b.module, b.name); }
-template <class IO> void fields(IO&, binding::Unresolved&) {}
-template <class IO> void fields(IO&, binding::Local&) {}
-template <class IO> void fields(IO& io, Scope& s) {
+template <class IO>
+void fields(IO& io, binding::Module& b) {
+  io(b.module);
+}
+template <class IO>
+void fields(IO& io, binding::Imported& b) {
+  io(b.module, b.name);
+}
+template <class IO>
+void fields(IO&, binding::Unresolved&) {}
+template <class IO>
+void fields(IO&, binding::Local&) {}
+template <class IO>
+void fields(IO& io, Scope& s) {
   io(s.kind, s.class_id, s.method_class, s.self_name, s.local_functions, s.bindings, s.parent);
 }
-template <class IO> void fields(IO& io, TopLevelName& t) { io(t.name, t.kind, t.id); }
-template <class IO> void fields(IO& io, TopLevelEntry& t) { io(t.kind, t.id); }
-template <class IO> void fields(IO& io, ClassDef& c) {
+template <class IO>
+void fields(IO& io, TopLevelName& t) {
+  io(t.name, t.kind, t.id);
+}
+template <class IO>
+void fields(IO& io, TopLevelEntry& t) {
+  io(t.kind, t.id);
+}
+template <class IO>
+void fields(IO& io, ClassDef& c) {
   io(c.name, c.qualified_name, c.bases, c.metaclass, c.file, c.line, c.method_names, c.abstract_method_names,
      c.top_level, c.keep);
 }
-template <class IO> void fields(IO& io, value_form::Literal& v) { io(v.canonical); }
-template <class IO> void fields(IO& io, value_form::Name& v) { io(v.name); }
-template <class IO> void fields(IO&, value_form::Other&) {}
-template <class IO> void fields(IO& io, ExprValue& v) { io(v.form, v.text, v.line); }
-template <class IO> void fields(IO& io, Param& p) { io(p.default_value, p.name, p.kind); }
-template <class IO> void fields(IO& io, FunctionDef& f) {
+template <class IO>
+void fields(IO& io, value_form::Literal& v) {
+  io(v.canonical);
+}
+template <class IO>
+void fields(IO& io, value_form::Name& v) {
+  io(v.name);
+}
+template <class IO>
+void fields(IO&, value_form::Other&) {}
+template <class IO>
+void fields(IO& io, ExprValue& v) {
+  io(v.form, v.text, v.line);
+}
+template <class IO>
+void fields(IO& io, Param& p) {
+  io(p.default_value, p.name, p.kind);
+}
+template <class IO>
+void fields(IO& io, FunctionDef& f) {
   io(f.class_id, f.body_call, f.one_liner, f.returns_bool, f.nested, f.any_param, f.name, f.qualified_name, f.params,
      f.decorators, f.file, f.line, f.end_line, f.abstract, f.is_async, f.keep, f.method_kind);
 }
-template <class IO> void fields(IO& io, callee::Plain& c) { io(c.name); }
-template <class IO> void fields(IO& io, callee::Dotted& c) { io(c.receiver, c.name); }
-template <class IO> void fields(IO& io, callee::SelfMethod& c) { io(c.class_id, c.name); }
-template <class IO> void fields(IO& io, callee::SuperMethod& c) { io(c.class_id, c.name); }
-template <class IO> void fields(IO& io, callee::AnyMethod& c) { io(c.name); }
-template <class IO> void fields(IO& io, CallArg& a) { io(a.value, a.keyword); }
-template <class IO> void fields(IO& io, CallSite& c) {
+template <class IO>
+void fields(IO& io, callee::Plain& c) {
+  io(c.name);
+}
+template <class IO>
+void fields(IO& io, callee::Dotted& c) {
+  io(c.receiver, c.name);
+}
+template <class IO>
+void fields(IO& io, callee::SelfMethod& c) {
+  io(c.class_id, c.name);
+}
+template <class IO>
+void fields(IO& io, callee::SuperMethod& c) {
+  io(c.class_id, c.name);
+}
+template <class IO>
+void fields(IO& io, callee::AnyMethod& c) {
+  io(c.name);
+}
+template <class IO>
+void fields(IO& io, CallArg& a) {
+  io(a.value, a.keyword);
+}
+template <class IO>
+void fields(IO& io, CallSite& c) {
   io(c.args, c.callee, c.file, c.line, c.scope, c.has_splat, c.in_main_guard);
 }
-template <class IO> void fields(IO& io, GetattrSite& g) { io(g.scope, g.target); }
-template <class IO> void fields(IO& io, DispatchSite& d) { io(d.prefix, d.class_id); }
-template <class IO> void fields(IO& io, Mention& m) { io(m.word, m.lines); }
-template <class IO> void fields(IO& io, FileIndex& f) {
+template <class IO>
+void fields(IO& io, GetattrSite& g) {
+  io(g.scope, g.target);
+}
+template <class IO>
+void fields(IO& io, DispatchSite& d) {
+  io(d.prefix, d.class_id);
+}
+template <class IO>
+void fields(IO& io, Mention& m) {
+  io(m.word, m.lines);
+}
+template <class IO>
+void fields(IO& io, FileIndex& f) {
   io(f.module_names, f.scopes, f.imports, f.top_level_map, f.mentions, f.is_init, f.is_test, f.is_example,
      f.has_star_import, f.declares_all, f.star_imports, f.classes, f.all_names, f.string_names, f.registered_names,
      f.test_private_names, f.functions, f.calls, f.value_uses, f.top_level, f.getattr_sites, f.dispatch_sites);
 }
-template <class IO> void fields(IO& io, Error& e) { io(e.message, e.causes); }
+template <class IO>
+void fields(IO& io, Error& e) {
+  io(e.message, e.causes);
+}
 
 // The largest value of each closed set.
 constexpr uint64_t enum_max(KeepMark) { return 2; }
@@ -79,16 +141,26 @@ constexpr uint64_t enum_max(ScopeKind) { return 1; }
 
 // ---- shapes ----------------------------------------------------------------------------------
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T> struct IsVariant : std::false_type {};
-template <class... A> struct IsVariant<std::variant<A...>> : std::true_type {};
-template <class T> struct IsList : std::false_type {};
-template <class T> struct IsList<List<T>> : std::true_type {};
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type {};
-template <class T> struct IsTable : std::false_type {};
-template <class V> struct IsTable<AtomTable<V>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... A>
+struct IsVariant<std::variant<A...>> : std::true_type {};
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<List<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsTable : std::false_type {};
+template <class V>
+struct IsTable<AtomTable<V>> : std::true_type {};
 
 enum class OutcomeKind : uint8_t { Index = 0, Generated = 1, Failure = 2 };
 
@@ -184,7 +256,10 @@ class Decoder {
 
   bool ok() const { return ok_; }
   bool at_end() const { return at_ == end_; }
-  void fail() { ok_ = false; at_ = end_; }
+  void fail() {
+    ok_ = false;
+    at_ = end_;
+  }
 
   template <class... T>
   void operator()(T&... values) {

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "callers/callers.h"
-#include "checks/exempt.h"
 #include "checks/const_param/const_param.h"
 #include "checks/dead_code/dead_code.h"
+#include "checks/exempt.h"
 #include "checks/one_impl/one_impl.h"
 #include "checks/pass_through/pass_through.h"
 #include "resolve/resolver.h"

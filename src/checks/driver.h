@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "index/records.h"
 #include "config/config.h"
+#include "index/records.h"
 #include "report/finding.h"
 #include "walk/facts.h"
 

@@ -6,9 +6,7 @@
 
 namespace lw {
 
-bool is_dunder(std::string_view name) {
-  return name.size() >= 2 && starts_with(name, "__") && ends_with(name, "__");
-}
+bool is_dunder(std::string_view name) { return name.size() >= 2 && starts_with(name, "__") && ends_with(name, "__"); }
 
 bool is_private_name(std::string_view name) { return !name.empty() && name[0] == '_' && !is_dunder(name); }
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/glob.h"
 #include "callers/callers.h"
 #include "config/config.h"
-#include "base/glob.h"
 
 namespace lw {
 

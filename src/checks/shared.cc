@@ -16,7 +16,9 @@ bool has_kind(std::span<const Param> params, ParamKind kind) {
   return false;
 }
 
-bool accepts_keyword(ParamKind kind) { return kind == ParamKind::PositionalOrKeyword || kind == ParamKind::KeywordOnly; }
+bool accepts_keyword(ParamKind kind) {
+  return kind == ParamKind::PositionalOrKeyword || kind == ParamKind::KeywordOnly;
+}
 
 }  // namespace
 
@@ -25,7 +27,7 @@ std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, co
   // Whatever a splat unpacks is unknown, so nothing about the call is.
   if (call.has_splat) return std::nullopt;
 
-  std::vector<size_t> positional;                    // indices into params
+  std::vector<size_t> positional;                      // indices into params
   std::unordered_map<std::string_view, size_t> named;  // every parameter by name
   for (size_t i = 0; i < params.size(); ++i) {
     if (params[i].kind == ParamKind::PositionalOnly || params[i].kind == ParamKind::PositionalOrKeyword)

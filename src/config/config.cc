@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "base/text.h"
 #include "base/file_text.h"
+#include "base/text.h"
 #include "base/toml_guard.h"
 #include "config/test_paths.h"
 
@@ -17,7 +17,8 @@ namespace {
 // pytest's own files are read only up to this size.
 constexpr uint64_t kMaxIniSize = 2 * 1024 * 1024;
 
-constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators", "public", "disable", "extend-test-paths"};
+constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators",
+                                 "public",  "disable",    "extend-test-paths"};
 constexpr const char* kCacheDirKey = "cache-dir";
 constexpr const char* kAllowedKeys =
     "`exclude`, `test-paths`, `extend-test-paths`, `ignore-decorators`, `public`, `disable`, `cache-dir`";
@@ -52,7 +53,8 @@ std::vector<std::string>* field(Config& config, std::string_view key) {
 Status read_strings(const std::string& key, const toml::node& value, std::vector<std::string>& out) {
   const toml::array* array = value.as_array();
   if (array == nullptr) {
-    return Error("`" + key + "` must be an array of strings, found " + type_name(value.type()) + toml_location(value.source()));
+    return Error("`" + key + "` must be an array of strings, found " + type_name(value.type()) +
+                 toml_location(value.source()));
   }
   out.clear();
   for (size_t i = 0; i < array->size(); ++i) {
@@ -88,11 +90,14 @@ Result<Config> read_table(const toml::table& document) {
   read_pytest_testpaths(document, config.pytest_dirs);
   const toml::node* tool = document.get("tool");
   if (tool == nullptr) return config;
-  if (!tool->is_table()) return Error(std::string("`tool` must be a table, found ") + type_name(tool->type()) + toml_location(tool->source()));
+  if (!tool->is_table())
+    return Error(std::string("`tool` must be a table, found ") + type_name(tool->type()) +
+                 toml_location(tool->source()));
   const toml::node* lopwick = tool->as_table()->get("lopwick");
   if (lopwick == nullptr) return config;
   if (!lopwick->is_table()) {
-    return Error(std::string("`tool.lopwick` must be a table, found ") + type_name(lopwick->type()) + toml_location(lopwick->source()));
+    return Error(std::string("`tool.lopwick` must be a table, found ") + type_name(lopwick->type()) +
+                 toml_location(lopwick->source()));
   }
   // The table iterates in key order; diagnose in document order so the first problem in the
   // file is the one named.
@@ -108,14 +113,16 @@ Result<Config> read_table(const toml::table& document) {
     if (name == kCacheDirKey) {
       const auto* text = value->as_string();
       if (text == nullptr) {
-        return Error("`" + name + "` must be a string, found " + type_name(value->type()) + toml_location(value->source()));
+        return Error("`" + name + "` must be a string, found " + type_name(value->type()) +
+                     toml_location(value->source()));
       }
       config.cache_dir = text->get();
       continue;
     }
     std::vector<std::string>* target = field(config, name);
     if (target == nullptr) {
-      return Error("unknown key `" + name + "` in [tool.lopwick]" + toml_location(key->source()) + "; expected one of " + kAllowedKeys);
+      return Error("unknown key `" + name + "` in [tool.lopwick]" + toml_location(key->source()) +
+                   "; expected one of " + kAllowedKeys);
     }
     if (Status s = read_strings(name, *value, *target); !s) return s.take_error();
   }
@@ -137,7 +144,8 @@ Status check_disable(const Config& config) {
 void select_checks(Config& config, const std::vector<std::string>& selected) {
   config.disable.clear();
   for (CheckId id : kAllChecks) {
-    if (std::find(selected.begin(), selected.end(), to_string(id)) == selected.end()) config.disable.push_back(to_string(id));
+    if (std::find(selected.begin(), selected.end(), to_string(id)) == selected.end())
+      config.disable.push_back(to_string(id));
   }
 }
 
@@ -159,7 +167,8 @@ Result<Config> load_config(const std::string& root) {
     config = std::move(parsed).value();
   }
   if (!config.test_paths) {
-    for (const auto& [name, section] : {std::pair{"setup.cfg", "tool:pytest"}, {"pytest.ini", "pytest"}, {"tox.ini", "pytest"}}) {
+    for (const auto& [name, section] :
+         {std::pair{"setup.cfg", "tool:pytest"}, {"pytest.ini", "pytest"}, {"tox.ini", "pytest"}}) {
       Result<std::string> text = read_file_bytes((std::filesystem::path(root) / name).string(), kMaxIniSize);
       if (text) add_ini_pytest_dirs(*text, section, config.pytest_dirs);
     }

@@ -46,9 +46,8 @@ class Atom {
   uint64_t hash() const { return rep_->hash(); }
 
   friend bool operator==(Atom a, Atom b) {
-    return a.rep_ == b.rep_ ||
-           (a.rep_->hash_low == b.rep_->hash_low && a.rep_->size == b.rep_->size &&
-            std::memcmp(a.rep_->data(), b.rep_->data(), a.rep_->size) == 0);
+    return a.rep_ == b.rep_ || (a.rep_->hash_low == b.rep_->hash_low && a.rep_->size == b.rep_->size &&
+                                std::memcmp(a.rep_->data(), b.rep_->data(), a.rep_->size) == 0);
   }
   friend bool operator==(Atom a, std::string_view b) { return a.view() == b; }
   friend std::strong_ordering operator<=>(Atom a, Atom b) { return a.view() <=> b.view(); }

@@ -115,8 +115,8 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
   // Most calls are of none of the reflection helpers: their dotted name is not built. (The last
   // part of a node without a dotted name is its whole text, which names no helper.)
   std::string_view last = ts_node_is_null(function) ? std::string_view{} : last_dotted_part(s, function);
-  bool maybe_reflection = last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr" ||
-                          last == "object";
+  bool maybe_reflection =
+      last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr" || last == "object";
   std::vector<std::string_view> parts;
   if (!ts_node_is_null(arguments) && maybe_reflection && dotted_parts(s, function, parts) &&
       is_reflection_helper(parts)) {
@@ -165,8 +165,8 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
   CallSite& site = call.site;
   site.args = List<CallArg>::keep(*out.arena, call.args);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
-  if (plain && plain->name == "getattr" && site.args.size() >= 2 && !site.args[0].keyword &&
-      !site.args[1].keyword && !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
+  if (plain && plain->name == "getattr" && site.args.size() >= 2 && !site.args[0].keyword && !site.args[1].keyword &&
+      !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
     if (const auto* name = std::get_if<value_form::Name>(&site.args[0].value.form)) {
       out.getattr_sites.push_back(GetattrSite{site.scope, name->name});
     }

@@ -14,9 +14,9 @@ namespace lw {
 // A call whose callee and arguments are known, recorded once its arguments have been walked
 // (so calls nested in the arguments come first in `calls`).
 struct PendingCall {
-  CallSite site;                // its arguments are in `args` until the call is recorded
+  CallSite site;  // its arguments are in `args` until the call is recorded
   std::vector<CallArg> args;
-  bool recorded = false;  // false: the callee has no recognised form
+  bool recorded = false;                  // false: the callee has no recognised form
   uint32_t start_byte = 0, end_byte = 0;  // identifies the call node
 };
 

@@ -6,12 +6,12 @@
 
 #include "base/text.h"
 #include "index/call_site.h"
-#include "index/value.h"
 #include "index/definitions.h"
 #include "index/dispatch.h"
 #include "index/imports.h"
 #include "index/markers.h"
 #include "index/mentions.h"
+#include "index/value.h"
 
 namespace lw {
 namespace {
@@ -70,7 +70,7 @@ enum class Rule : uint8_t {
 struct Entered {
   Rule rule = Rule::Leaf;
   uint32_t state = 0;
-  uint32_t aux = 0;  // Call: the pending call; ClassBody, FunctionParts: the body's state
+  uint32_t aux = 0;        // Call: the pending call; ClassBody, FunctionParts: the body's state
   bool mentioned = false;  // a leaf whose mention is already taken
   // The definition's name is no mention of that word: a class or a function outside a class
   // body would otherwise keep alive, or be cited for, every namesake elsewhere.
@@ -285,9 +285,7 @@ Entered Walk::enter(TSNode n, Mode mode, uint32_t state, TSNode parent) {
     case Mode::Target:
     case Mode::TargetConstant:
     case Mode::ComprehensionTarget: return enter_target(n, mode, state, parent);
-    case Mode::CalleeAttribute:
-      read_attribute(s_, n, memo_, out_);
-      return {Rule::AttributeObject, state, 0};
+    case Mode::CalleeAttribute: read_attribute(s_, n, memo_, out_); return {Rule::AttributeObject, state, 0};
     case Mode::Parameters: return {Rule::Parameters, state, 0};
     case Mode::DefaultParameter: return {Rule::DefaultValue, state, 0};
   }
@@ -570,8 +568,6 @@ Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
 
 }  // namespace
 
-void walk_definitions(const Syntax& s, TSNode root, const WalkInput& in, FileIndex& out) {
-  Walk(s, in, out).run(root);
-}
+void walk_definitions(const Syntax& s, TSNode root, const WalkInput& in, FileIndex& out) { Walk(s, in, out).run(root); }
 
 }  // namespace lw

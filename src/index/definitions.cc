@@ -177,8 +177,8 @@ BodyShape read_body_shape(const Syntax& s, TSNode body) {
   bool is_return = s.is(stmt, g.return_statement);
   bool is_expr = s.is(stmt, g.expression_statement);
   uint32_t rows = ts_node_end_point(stmt).row - ts_node_start_point(stmt).row + 1;
-  out.one_liner = rows <= 2 && (is_return || is_expr || s.is(stmt, g.raise_statement)) &&
-                  !(named == 1 && s.is(only, g.ellipsis));
+  out.one_liner =
+      rows <= 2 && (is_return || is_expr || s.is(stmt, g.raise_statement)) && !(named == 1 && s.is(only, g.ellipsis));
   if (!(is_return || is_expr) || named != 1) return out;
   TSNode call = only;
   if (s.is(call, g.await_) && count_named(s, call) == 1) call = first_named_child(s, call);

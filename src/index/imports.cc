@@ -7,7 +7,8 @@ namespace {
 
 // `from ..x import y` in package `pkg.sub` is `pkg.x`; none when there are more leading dots
 // than package levels, or no package.
-std::optional<std::string> relative_module(const Syntax& s, TSNode relative, const std::optional<std::string>& package) {
+std::optional<std::string> relative_module(const Syntax& s, TSNode relative,
+                                           const std::optional<std::string>& package) {
   size_t dots = 0;
   std::string suffix;
   Children it(s, relative);
@@ -41,8 +42,8 @@ void read_plain_import(const Syntax& s, TSNode statement, ImportStatement& out) 
     if (s.is(c, s.g.aliased_import)) {
       TSNode alias = s.field(c, s.g.f_alias);
       if (ts_node_is_null(alias)) continue;
-      out.bindings.push_back({s.arena.intern(s.text_of(alias)),
-                              binding::Module{s.arena.intern(dotted_text(s, s.field(c, s.g.f_name)))}});
+      out.bindings.push_back(
+          {s.arena.intern(s.text_of(alias)), binding::Module{s.arena.intern(dotted_text(s, s.field(c, s.g.f_name)))}});
     } else {
       TSNode first = s.is(c, s.g.dotted_name) ? first_named_child(s, c) : c;
       if (ts_node_is_null(first)) continue;
@@ -70,7 +71,8 @@ void read_from_names(const Syntax& s, TSNode statement, const std::optional<std:
       bound = imported = dotted_text(s, c);
     }
     if (module) {
-      out.bindings.push_back({s.arena.intern(bound), binding::Imported{s.arena.intern(*module), s.arena.intern(imported)}});
+      out.bindings.push_back(
+          {s.arena.intern(bound), binding::Imported{s.arena.intern(*module), s.arena.intern(imported)}});
     } else {
       out.bindings.push_back({s.arena.intern(bound), binding::Unresolved{}});
     }

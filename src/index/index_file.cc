@@ -114,8 +114,9 @@ FileOutcome index_python_file(PythonParser& parser, const IndexContext& ctx, con
                               const std::string& path) {
   std::string& text = parser.text_buffer();
   Status read = read_source_file(full_path, text);
-  FileOutcome outcome = read ? index_text(parser, ctx, path, text)
-                             : FileOutcome(IndexFailure{Error("cannot read " + path, read.error().message), std::nullopt});
+  FileOutcome outcome =
+      read ? index_text(parser, ctx, path, text)
+           : FileOutcome(IndexFailure{Error("cannot read " + path, read.error().message), std::nullopt});
   parser.release_large_buffer();
   return outcome;
 }

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "base/glob.h"
 #include "base/result.h"
 #include "base/text.h"
 #include "index/records.h"
-#include "base/glob.h"
 
 struct TSParser;
 

@@ -35,9 +35,9 @@ class MentionCollector {
  private:
   struct Word {
     std::string_view text;
-    Atom atom;                  // interned on first need
-    uint32_t last_line = 0;     // 0: not mentioned yet
-    uint32_t count = 0;         // lines recorded
+    Atom atom;               // interned on first need
+    uint32_t last_line = 0;  // 0: not mentioned yet
+    uint32_t count = 0;      // lines recorded
     bool value_use = false;
   };
   uint32_t word(std::string_view text);
@@ -49,7 +49,7 @@ class MentionCollector {
   Arena& arena_;
   std::unordered_map<std::string_view, uint32_t> index_;  // text -> position in words_
   std::vector<Word> words_;
-  std::vector<std::pair<uint32_t, uint32_t>> mentions_;   // (word, line) in document order
+  std::vector<std::pair<uint32_t, uint32_t>> mentions_;  // (word, line) in document order
 };
 
 }  // namespace lw

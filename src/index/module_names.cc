@@ -14,7 +14,8 @@ std::optional<std::string> candidate(std::string_view rest) {
   size_t start = 0;
   for (;;) {
     size_t slash = rest.find('/', start);
-    std::string_view part = rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part =
+        rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (!is_identifier(part)) return std::nullopt;
     if (!name.empty()) name += '.';
     name += part;

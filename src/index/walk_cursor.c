@@ -42,12 +42,12 @@ void lw_cursor_reset(LwCursor* self, TSNode node) {
   self->tree = node.tree;
   self->size = 0;
   LwCursorEntry entry = {
-    .subtree = (const Subtree*)node.id,
-    .position = {ts_node_start_byte(node), ts_node_start_point(node)},
-    .child_index = 0,
-    .structural_child_index = 0,
-    .alias = (TSSymbol)node.context[3],
-    .visible = true,
+      .subtree = (const Subtree*)node.id,
+      .position = {ts_node_start_byte(node), ts_node_start_point(node)},
+      .child_index = 0,
+      .structural_child_index = 0,
+      .alias = (TSSymbol)node.context[3],
+      .visible = true,
   };
   push(self, entry);
 }
@@ -55,8 +55,7 @@ void lw_cursor_reset(LwCursor* self, TSNode node) {
 // Stands on the first visible node among the children of entry `parent`, starting with child
 // `index` (whose position and structural index are given), looking through hidden children.
 // Pushes nothing when there is none.
-static bool enter_children(LwCursor* self, uint32_t parent, uint32_t index, uint32_t structural,
-                           Length position) {
+static bool enter_children(LwCursor* self, uint32_t parent, uint32_t index, uint32_t structural, Length position) {
   const TSLanguage* language = self->tree->language;
   for (;;) {
     Subtree p = *self->entries[parent].subtree;

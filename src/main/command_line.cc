@@ -40,7 +40,8 @@ constexpr const char* kAfterLongHelp =
 constexpr const char* kBaseHelp = "Report findings introduced since <REF> instead of since HEAD";
 constexpr const char* kAllHelp = "Report every finding in the repository, not only those a diff introduced";
 constexpr const char* kFormatHelp = "Output format";
-constexpr const char* kColorHelp = "When the text report uses colour; NO_COLOR set to a non-empty value means never for auto";
+constexpr const char* kColorHelp =
+    "When the text report uses colour; NO_COLOR set to a non-empty value means never for auto";
 constexpr const char* kExitZeroHelp = "Exit with status 0 even when findings are reported (errors still give 2)";
 constexpr const char* kSelectHelp =
     "Run only these checks (comma-separated or repeated), even those the configuration's `disable` lists";
@@ -117,9 +118,10 @@ enum class HelpDepth { Summary, Full };
 std::vector<Choice> choices(const Choice* begin, const Choice* end) { return std::vector<Choice>(begin, end); }
 
 Entry help_flag(HelpDepth depth) {
-  return {"-h, --help", depth == HelpDepth::Summary ? "Print help (see more with '--help')"
-                                                    : "Print help (see a summary with '-h')",
-          {}, {}};
+  return {"-h, --help",
+          depth == HelpDepth::Summary ? "Print help (see more with '--help')" : "Print help (see a summary with '-h')",
+          {},
+          {}};
 }
 
 HelpPage root_page(const std::string& program, HelpDepth depth) {
@@ -130,8 +132,10 @@ HelpPage root_page(const std::string& program, HelpDepth depth) {
   Section options{"Options", {}, false};
   options.entries.push_back({"    --base <REF>", kBaseHelp, {}, {}});
   options.entries.push_back({"    --all", kAllHelp, {}, {}});
-  options.entries.push_back({"    --format <FORMAT>", kFormatHelp, choices(std::begin(kFormats), std::end(kFormats)), "text"});
-  options.entries.push_back({"    --color <WHEN>", kColorHelp, choices(std::begin(kColors), std::end(kColors)), "auto"});
+  options.entries.push_back(
+      {"    --format <FORMAT>", kFormatHelp, choices(std::begin(kFormats), std::end(kFormats)), "text"});
+  options.entries.push_back(
+      {"    --color <WHEN>", kColorHelp, choices(std::begin(kColors), std::end(kColors)), "auto"});
   options.entries.push_back({"    --select <ID>", kSelectHelp, check_choices(), {}});
   options.entries.push_back({"    --exit-zero", kExitZeroHelp, {}, {}});
   options.entries.push_back({"    --no-cache", kNoCacheHelp, {}, {}});
@@ -151,9 +155,8 @@ HelpPage guide_page(const std::string& program, HelpDepth depth) {
 
 HelpPage help_page(const std::string& program) {
   HelpPage page{kHelpAbout, kHelpAbout, program + " help [COMMAND]", {}, {}};
-  Section arguments{"Arguments",
-                    {{"[COMMAND]", kHelpCommandHelp, choices(std::begin(kCommands), std::end(kCommands)), {}}},
-                    false};
+  Section arguments{
+      "Arguments", {{"[COMMAND]", kHelpCommandHelp, choices(std::begin(kCommands), std::end(kCommands)), {}}}, false};
   page.sections = {arguments};
   return page;
 }
@@ -290,7 +293,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
   app.add_option("--format", format, kFormatHelp)
       ->type_name("FORMAT")
       ->check(one_of(std::begin(kFormats), std::end(kFormats)));
-  app.add_option("--color", color, kColorHelp)->type_name("WHEN")->check(one_of(std::begin(kColors), std::end(kColors)));
+  app.add_option("--color", color, kColorHelp)
+      ->type_name("WHEN")
+      ->check(one_of(std::begin(kColors), std::end(kColors)));
   const std::vector<Choice> checks = check_choices();
   CLI::Option* select_option = app.add_option("--select", select, kSelectHelp)
                                    ->type_name("ID")
@@ -344,7 +349,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
   cli.paths = paths;
   if (guide->parsed()) {
     GuideCommand command;
-    if (topic_option->count() > 0) command.topic = pick(std::begin(kTopics), std::end(kTopics), topic, GuideTopic::Setup);
+    if (topic_option->count() > 0)
+      command.topic = pick(std::begin(kTopics), std::end(kTopics), topic, GuideTopic::Setup);
     cli.command = command;
   }
   return cli;

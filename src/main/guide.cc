@@ -4,8 +4,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/text.h"
 #include "base/file_text.h"
+#include "base/text.h"
 #include "base/toml_guard.h"
 
 namespace lw {

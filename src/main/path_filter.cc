@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "report/terminal_text.h"
@@ -40,7 +40,8 @@ Result<std::vector<std::string>> repository_paths(const std::vector<std::string>
     shown += '\'';
     fs::path full = (cwd / arg).lexically_normal();
     struct stat st {};
-    if (arg.empty() || ::lstat(full.c_str(), &st) != 0) return Error(std::string("path ").append(shown).append(" does not exist"));
+    if (arg.empty() || ::lstat(full.c_str(), &st) != 0)
+      return Error(std::string("path ").append(shown).append(" does not exist"));
     std::optional<std::string> rel = inside(full, root_path);
     // Spelled through a symbolic link to somewhere inside: compare the resolved forms.
     if (!rel) {

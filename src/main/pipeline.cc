@@ -17,11 +17,11 @@
 #include "base/writer.h"
 #include "cache/index_cache.h"
 #include "checks/driver.h"
+#include "config/config.h"
+#include "config/test_paths.h"
 #include "git/diff.h"
 #include "index/index_file.h"
 #include "index/merge.h"
-#include "config/config.h"
-#include "config/test_paths.h"
 #include "report/check_id.h"
 #include "report/terminal_text.h"
 #include "walk/walk.h"
@@ -218,8 +218,8 @@ Result<std::vector<Finding>> find_introduced(const Cli& cli, const RepositoryRoo
       if (Status saved = inputs.cache.save(std::move(kept)); !saved) not_saved = saved.take_error();
     });
   }
-  std::vector<Finding> findings = check_states(cli.all, std::move(current), std::move(base), changes, config, facts,
-                                               options.workers);
+  std::vector<Finding> findings =
+      check_states(cli.all, std::move(current), std::move(base), changes, config, facts, options.workers);
   if (saver.joinable()) saver.join();
   if (not_saved) warn("lopwick: ", *not_saved);
   return findings;
@@ -231,8 +231,8 @@ Result<RunOutcome> run_pipeline(const Cli& cli, const RepositoryRoot& root, cons
   Result<Config> config = load_config(root);
   if (!config) return config.error();
   if (cli.select) select_checks(*config, *cli.select);
-  const bool checked = std::any_of(std::begin(kAllChecks), std::end(kAllChecks),
-                                   [&](CheckId id) { return is_enabled(*config, id); });
+  const bool checked =
+      std::any_of(std::begin(kAllChecks), std::end(kAllChecks), [&](CheckId id) { return is_enabled(*config, id); });
   Result<std::vector<Finding>> findings = find_introduced(cli, root, *config, options);
   if (!findings) return findings.error();
   return RunOutcome{std::move(*findings), checked};

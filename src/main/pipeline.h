@@ -28,7 +28,6 @@ struct RunOutcome {
 
 // Warnings ("lopwick: skipped: ..." and "lopwick: skipped entry points: ...") are written to
 // standard error by the calling thread as they are met.
-Result<RunOutcome> run_pipeline(const Cli& cli, const RepositoryRoot& root,
-                                          const PipelineOptions& options = {});
+Result<RunOutcome> run_pipeline(const Cli& cli, const RepositoryRoot& root, const PipelineOptions& options = {});
 
 }  // namespace lw

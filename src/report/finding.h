@@ -29,10 +29,10 @@ struct TargetRef {
 };
 
 // The closed sets a finding's form is drawn from; to_string gives the word the reports print.
-enum class InterfaceKind : uint8_t { Abc, Protocol };                // "ABC", "Protocol"
+enum class InterfaceKind : uint8_t { Abc, Protocol };                  // "ABC", "Protocol"
 enum class ConstParamForm : uint8_t { NeverOverridden, SameLiteral };  // "never-overridden", "same-literal"
-enum class PassThroughForm : uint8_t { Forward, Rename, SingleUse };  // "forward", "rename", "single-use"
-enum class DeadCodeForm : uint8_t { Unused, TestOnly };              // "unused", "test-only"
+enum class PassThroughForm : uint8_t { Forward, Rename, SingleUse };   // "forward", "rename", "single-use"
+enum class DeadCodeForm : uint8_t { Unused, TestOnly };                // "unused", "test-only"
 
 const char* to_string(InterfaceKind kind);
 const char* to_string(ConstParamForm form);

@@ -9,7 +9,8 @@
 namespace lw {
 namespace {
 
-constexpr const char* kSchema = "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
+constexpr const char* kSchema =
+    "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
 constexpr const char* kFingerprintKey = "lopwickFindingKey/v1";
 
 // 64-bit FNV-1a: fixed by its definition, so fingerprints agree across builds and machines.

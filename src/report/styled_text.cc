@@ -26,8 +26,8 @@ void styled(std::string& out, std::string_view text, const char* style) {
 // which gives where the name starts without searching a path that may hold spaces.
 void style_header(std::string& out, std::string_view line, const Finding& f) {
   size_t check_end = std::strlen(to_string(check_id(f)));
-  size_t name_start = check_end + 1 + terminal_safe(finding_path(f)).size() + 1 +
-                      std::to_string(finding_line(f)).size() + 1;
+  size_t name_start =
+      check_end + 1 + terminal_safe(finding_path(f)).size() + 1 + std::to_string(finding_line(f)).size() + 1;
   size_t name_size = terminal_safe(finding_name(f)).size();
   if (name_start + name_size > line.size()) {  // not the expected shape: leave it plain
     out += line;

@@ -9,7 +9,6 @@
 namespace lw {
 namespace {
 
-
 // Every text taken from a finding goes through `safe`: the strings come from the analysed
 // repository (paths, source snippets) and must not reach the terminal as control characters.
 void safe(std::string& out, std::string_view text) { append_terminal_safe(out, text); }

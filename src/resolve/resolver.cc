@@ -17,14 +17,10 @@ constexpr int kMaxModuleDepth = 16;
 
 Resolution from_top_level(const TopLevelEntry& entry, Atom name, FileId file) {
   switch (entry.kind) {
-    case TopLevelKind::Class:
-      return resolution::Class{entry.id};
-    case TopLevelKind::Function:
-      return resolution::Function{entry.id};
-    case TopLevelKind::Constant:
-      return resolution::Constant{name, file};
-    case TopLevelKind::Variable:
-      break;
+    case TopLevelKind::Class: return resolution::Class{entry.id};
+    case TopLevelKind::Function: return resolution::Function{entry.id};
+    case TopLevelKind::Constant: return resolution::Constant{name, file};
+    case TopLevelKind::Variable: break;
   }
   return resolution::Unresolved{};
 }
@@ -267,7 +263,8 @@ std::optional<FunctionId> Resolver::resolve_entry_point(std::string_view value) 
   Resolution r = resolution::Module{std::move(module)};
   for (size_t start = 0;;) {
     size_t dot = attrs.find('.', start);
-    r = fold_member(*this, r, attrs.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    r = fold_member(*this, r,
+                    attrs.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }

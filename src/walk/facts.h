@@ -14,7 +14,7 @@ struct PythonFile {
 };
 
 struct RepositoryFacts {
-  std::vector<PythonFile> python_files;  // sorted by path, bytewise
+  std::vector<PythonFile> python_files;   // sorted by path, bytewise
   std::vector<std::string> project_dirs;  // dirs holding pyproject.toml, "" or ending in "/"
   std::vector<std::string> entry_points;  // verbatim, in walk order
   std::vector<std::string> typed_dirs;    // dirs holding py.typed, "" or ending in "/"

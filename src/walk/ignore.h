@@ -13,9 +13,9 @@ namespace lw {
 // One line of an ignore file.
 struct IgnoreRule {
   PathPattern pattern;
-  bool negated = false;     // "!pattern": re-includes
-  bool dir_only = false;    // "pattern/": directories only
-  bool basename = false;    // no "/" inside: matched against the last component at any depth
+  bool negated = false;   // "!pattern": re-includes
+  bool dir_only = false;  // "pattern/": directories only
+  bool basename = false;  // no "/" inside: matched against the last component at any depth
 };
 
 // Parses the text of one ignore file (comments, blank lines, trailing spaces, escapes).

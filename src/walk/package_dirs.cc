@@ -111,7 +111,8 @@ std::vector<std::string> setup_cfg_package_dirs(std::string_view ini_text) {
     // "package = dir" mappings; the root package has the empty name.
     for (auto mapping : setuptools_list(*package_dir)) {
       size_t eq = mapping.find('=');
-      if (eq != std::string_view::npos && trim(mapping.substr(0, eq)).empty()) add_dir(trim(mapping.substr(eq + 1)), out);
+      if (eq != std::string_view::npos && trim(mapping.substr(0, eq)).empty())
+        add_dir(trim(mapping.substr(eq + 1)), out);
     }
   }
   if (auto where = ini_value(ini_text, "options.packages.find", "where")) {

@@ -191,8 +191,8 @@ class Walker {
     if (gitignore || ignore) rules_.add_directory(rel, gitignore ? &*gitignore : nullptr, ignore ? &*ignore : nullptr);
   }
 
-  Status classify(const Listed& entry, int dir_fd, const std::string& full_dir, const std::string& dir_rel,
-                  size_t node, std::vector<Pending>& stack) {
+  Status classify(const Listed& entry, int dir_fd, const std::string& full_dir, const std::string& dir_rel, size_t node,
+                  std::vector<Pending>& stack) {
     std::string rel = dir_rel + entry.name;
     unsigned char type = entry_type(entry, dir_fd);  // file systems that do not report types in listings
     if (type == DT_UNKNOWN) return Ok{};
@@ -239,7 +239,8 @@ class Walker {
         out_.warnings.push_back(points.error().wrap("invalid " + rel));
       }
       std::string_view dir = std::string_view(rel).substr(0, rel.size() - 14);
-      for (const auto& declared : pyproject_package_dirs(*text)) facts.package_dirs.push_back(std::string(dir) + declared);
+      for (const auto& declared : pyproject_package_dirs(*text))
+        facts.package_dirs.push_back(std::string(dir) + declared);
       if (text->size() <= kMaxTextSize) texts_.push_back({std::move(full), std::move(text).value()});
     } else if (name == "setup.cfg") {
       // Only one beside a pyproject.toml counts; the walk knows which after it ends.
@@ -367,7 +368,8 @@ std::vector<std::string> source_roots(const RepositoryFacts& facts) {
   size_t count = roots.size();
   for (const auto& project : projects) {
     std::string src = project + "src/";
-    if (has_python_below(src) && !std::binary_search(roots.begin(), roots.begin() + static_cast<ptrdiff_t>(count), src)) {
+    if (has_python_below(src) &&
+        !std::binary_search(roots.begin(), roots.begin() + static_cast<ptrdiff_t>(count), src)) {
       roots.push_back(std::move(src));
     }
   }

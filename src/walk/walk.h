@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/glob.h"
 #include "base/result.h"
 #include "walk/facts.h"
-#include "base/glob.h"
 
 namespace lw {
 

@@ -31,11 +31,11 @@ TEST(IniValue, ReadsValuesAsConfigparserDoes) {
   } cases[] = {
       {"options", "zip_safe", "False"},
       {"options", "package_dir", "\n= lib\ntools = scripts/tools"},  // continuation lines
-      {"options", "python_requires", ">=3.9"},                        // ":" separates, keys ignore case
+      {"options", "python_requires", ">=3.9"},                       // ":" separates, keys ignore case
       {"options.packages.find", "where", "lib"},
-      {"options", "where", std::nullopt},                             // sections compare exactly
+      {"options", "where", std::nullopt},  // sections compare exactly
       {"Options", "where", "other"},
-      {"tool:pytest", "testpaths", "a\nb"},                           // a repeated key adds lines
+      {"tool:pytest", "testpaths", "a\nb"},  // a repeated key adds lines
       {"options", "missing", std::nullopt},
       {"nowhere", "where", std::nullopt},
   };
@@ -59,10 +59,18 @@ TEST(RelativeDir, Normalises) {
     const char* name;
     std::optional<std::string> dir;
   } cases[] = {
-      {"lib", "lib/"},       {"./lib//", "lib/"},   {"a/./b/", "a/b/"}, {".", ""},
-      {"", ""},              {"./", ""},            {"/abs", std::nullopt},
-      {"../up", std::nullopt}, {"a/../b", std::nullopt}, {"a/..", std::nullopt},
-      {"..x/y", "..x/y/"},   {"lib dir", "lib dir/"},
+      {"lib", "lib/"},
+      {"./lib//", "lib/"},
+      {"a/./b/", "a/b/"},
+      {".", ""},
+      {"", ""},
+      {"./", ""},
+      {"/abs", std::nullopt},
+      {"../up", std::nullopt},
+      {"a/../b", std::nullopt},
+      {"a/..", std::nullopt},
+      {"..x/y", "..x/y/"},
+      {"lib dir", "lib dir/"},
   };
   for (const auto& c : cases) EXPECT_EQ(normal_relative_dir(c.name), c.dir) << c.name;
 }

@@ -52,8 +52,8 @@ void write_corpus(const TempRepo& repo) {
   size_t copied = 0;
   for (const char* package : {"json", "email", "concurrent", "importlib", "logging", "wsgiref", "xmlrpc", "urllib"}) {
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(stdlib / package, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(stdlib / package, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (!it->is_regular_file() || it->path().extension() != ".py") continue;
       std::string rel = "lib/" + fs::relative(it->path(), stdlib).string();
       repo.write(rel, read_bytes(it->path()));
@@ -63,10 +63,12 @@ void write_corpus(const TempRepo& repo) {
   if (copied >= 20) return;
   for (int i = 0; i < 40; ++i) {
     std::string n = std::to_string(i), next = std::to_string((i + 1) % 40);
-    repo.write("lib/pkg/mod" + n + ".py",
-               "from lib.pkg import mod" + next + "\n\n\nclass Base" + n + ":\n    def run(self, x, mode=1):\n"
-               "        return mod" + next + ".helper" + next + "(x, mode=1)\n\n\ndef helper" + n +
-               "(x, mode=1):\n    return x\n\n\ndef unused" + n + "():\n    return Base" + n + "().run(1)\n");
+    repo.write("lib/pkg/mod" + n + ".py", "from lib.pkg import mod" + next + "\n\n\nclass Base" + n +
+                                              ":\n    def run(self, x, mode=1):\n"
+                                              "        return mod" +
+                                              next + ".helper" + next + "(x, mode=1)\n\n\ndef helper" + n +
+                                              "(x, mode=1):\n    return x\n\n\ndef unused" + n +
+                                              "():\n    return Base" + n + "().run(1)\n");
   }
 }
 
@@ -109,8 +111,10 @@ std::string random_edit(const TempRepo& repo, std::mt19937& random, int round) {
     }
     case 2: {  // a new module
       std::string f = "lib/new_" + n + ".py";
-      repo.write(f, "import json\n\n\ndef helper(value, flag=True):\n    return json.dumps(value)\n\n\n"
-                    "class Only" + n + ":\n    def go(self):\n        return helper(1, flag=True)\n");
+      repo.write(f,
+                 "import json\n\n\ndef helper(value, flag=True):\n    return json.dumps(value)\n\n\n"
+                 "class Only" +
+                     n + ":\n    def go(self):\n        return helper(1, flag=True)\n");
       return "added " + f;
     }
     case 3: {
@@ -126,7 +130,8 @@ std::string random_edit(const TempRepo& repo, std::mt19937& random, int round) {
       return "renamed " + f + " to " + to;
     }
     case 5: {  // the configuration: test paths, and a project folder that adds a source root
-      static const char* const kTestPaths[] = {"[\"lib/email/**\"]", "[\"tests/**\"]", "[\"**/mod1*.py\", \"lib/json/*\"]"};
+      static const char* const kTestPaths[] = {"[\"lib/email/**\"]", "[\"tests/**\"]",
+                                               "[\"**/mod1*.py\", \"lib/json/*\"]"};
       repo.write("pyproject.toml", std::string("[tool.lopwick]\ntest-paths = ") + kTestPaths[random() % 3] + "\n");
       return "changed pyproject.toml";
     }
@@ -134,7 +139,8 @@ std::string random_edit(const TempRepo& repo, std::mt19937& random, int round) {
       std::string dir = "lib/proj_" + n;
       repo.write(dir + "/pyproject.toml", "[project]\nname = \"p" + n + "\"\n");
       repo.write(dir + "/src/p" + n + "/__init__.py", "from .core import run\n");
-      repo.write(dir + "/src/p" + n + "/core.py", "def run(x=1):\n    return x\n\n\ndef unused():\n    return run(x=1)\n");
+      repo.write(dir + "/src/p" + n + "/core.py",
+                 "def run(x=1):\n    return x\n\n\ndef unused():\n    return run(x=1)\n");
       return "added project " + dir;
     }
   }
@@ -170,7 +176,8 @@ TEST(IndexCache, RewrittenOnlyWhenSomethingChanged) {
   repo.write("a.py", "def a():\n    return 1\n");
   repo.write("b.py", "def b():\n    return 2\n");
   ASSERT_EQ(repo.lopwick({"--all"}).status, 1);
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   ASSERT_EQ(stat(repo.path(kCacheFile).c_str(), &first), 0);
   ASSERT_EQ(repo.lopwick({"--all"}).status, 1);
   ASSERT_EQ(stat(repo.path(kCacheFile).c_str(), &second), 0);
@@ -201,7 +208,8 @@ TEST(IndexCache, DamagedOrUnusableCachesGiveCorrectRuns) {
     };
   };
   const Case cases[] = {
-      {"truncated", [](const TempRepo& r) { fs::resize_file(r.path(kCacheFile), fs::file_size(r.path(kCacheFile)) / 2); }, false},
+      {"truncated",
+       [](const TempRepo& r) { fs::resize_file(r.path(kCacheFile), fs::file_size(r.path(kCacheFile)) / 2); }, false},
       {"zero length", [](const TempRepo& r) { write_bytes(r.path(kCacheFile), ""); }, false},
       {"a bit flipped in the header", flip(20, false), false},
       {"a bit flipped in the table", flip(60, false), false},
@@ -293,11 +301,12 @@ TEST(IndexCache, LocationFollowsTheVariableTheKeyAndTheFlag) {
 TEST(IndexCache, ConcurrentRunsAgree) {
   TempRepo repo;
   for (int i = 0; i < 30; ++i) {
-    repo.write("m" + std::to_string(i) + ".py", "def f" + std::to_string(i) + "(x=1):\n    return x\n\n\nf" +
-                                                    std::to_string(i) + "(x=1)\n");
+    repo.write("m" + std::to_string(i) + ".py",
+               "def f" + std::to_string(i) + "(x=1):\n    return x\n\n\nf" + std::to_string(i) + "(x=1)\n");
   }
   for (int round = 0; round < 4; ++round) {
-    repo.write("m" + std::to_string(round) + ".py", "def g(y=2):\n    return y\n\n\ng(y=" + std::to_string(round) + ")\n");
+    repo.write("m" + std::to_string(round) + ".py",
+               "def g(y=2):\n    return y\n\n\ng(y=" + std::to_string(round) + ")\n");
     RunResult expected = repo.lopwick({"--all", "--no-cache"});
     // The outputs go outside the repository, where the walk would read their words.
     auto out = [&](const char* stream, int k) { return repo.home() + "/" + stream + std::to_string(k); };

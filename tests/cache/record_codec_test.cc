@@ -73,7 +73,8 @@ TEST(RecordCodec, AnOutcomeReadsBackToTheSameBytes) {
   std::optional<FileOutcome> d = decode_outcome(encode_outcome(Generated{{"alpha", "beta"}}), arena, "mod.py");
   ASSERT_TRUE(d && std::holds_alternative<Generated>(*d));
   EXPECT_EQ(std::get<Generated>(*d).words, (WordSet{"alpha", "beta"}));
-  d = decode_outcome(encode_outcome(IndexFailure{Error("mod.py: syntax error", "why"), WordSet{"gamma"}}), arena, "mod.py");
+  d = decode_outcome(encode_outcome(IndexFailure{Error("mod.py: syntax error", "why"), WordSet{"gamma"}}), arena,
+                     "mod.py");
   ASSERT_TRUE(d && std::holds_alternative<IndexFailure>(*d));
   EXPECT_EQ(std::get<IndexFailure>(*d).error.chain(), "mod.py: syntax error: why");
   EXPECT_EQ(std::get<IndexFailure>(*d).words, (WordSet{"gamma"}));

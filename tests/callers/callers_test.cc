@@ -83,14 +83,14 @@ TEST(Callers, ClassifiesCallsByCalleeForm) {
   auto repo = index_repo({
       {"shapes.py", kShapes},
       {"main.py",
-       "import shapes\n"            // 1
-       "import os\n"                // 2
-       "shapes.Klass(1)\n"          // 3
-       "shapes.use(1, 2)\n"         // 4
-       "shapes.Plain()\n"           // 5
-       "shapes.LIMIT()\n"           // 6
-       "os.getcwd()\n"              // 7
-       "shapes.missing.deeper()\n"  // 8
+       "import shapes\n"             // 1
+       "import os\n"                 // 2
+       "shapes.Klass(1)\n"           // 3
+       "shapes.use(1, 2)\n"          // 4
+       "shapes.Plain()\n"            // 5
+       "shapes.LIMIT()\n"            // 6
+       "os.getcwd()\n"               // 7
+       "shapes.missing.deeper()\n"   // 8
        "shapes.Klass.create(2)\n"},  // 9
   });
   Callers callers(repo.index);
@@ -147,15 +147,15 @@ TEST(Callers, StarImportsAreFollowedForPlainCalls) {
   auto repo = index_repo({
       {"tools.py", "def fetch():\n    pass\ndef _hidden():\n    pass\n"},
       {"a.py",
-       "from tools import *\n"      // 1
-       "from outside import *\n"    // 2
-       "fetch()\n"                  // 3
-       "print(1)\n"                 // 4
-       "_hidden()\n"                // 5
-       "def f(fetch):\n"            // 6
-       "    fetch()\n"              // 7
-       "def g():\n"                 // 8
-       "    fetch()\n"},            // 9
+       "from tools import *\n"    // 1
+       "from outside import *\n"  // 2
+       "fetch()\n"                // 3
+       "print(1)\n"               // 4
+       "_hidden()\n"              // 5
+       "def f(fetch):\n"          // 6
+       "    fetch()\n"            // 7
+       "def g():\n"               // 8
+       "    fetch()\n"},          // 9
       {"b.py", "fetch()\nprint(1)\n"},
   });
   Callers callers(repo.index);
@@ -172,37 +172,37 @@ TEST(Callers, StarImportsAreFollowedForPlainCalls) {
 
 TEST(Callers, BaseOrderDecidesMethodLookup) {
   auto repo = index_repo({{"jobs.py",
-                           "from outside import Mixin\n"        // 1
-                           "\n"                                 // 2
-                           "class Base:\n"                      // 3
-                           "    def run(self, job):\n"          // 4
-                           "        return job\n"               // 5
-                           "\n"                                 // 6
-                           "class First(Mixin, Base):\n"        // 7
-                           "    def go(self, job):\n"           // 8
-                           "        return self.run(job)\n"     // 9
-                           "\n"                                 // 10
-                           "class Last(Base, Mixin):\n"         // 11
-                           "    def go(self, job):\n"           // 12
-                           "        return self.run(job)\n"     // 13
-                           "    def stop(self):\n"              // 14
-                           "        return self.halt()\n"       // 15
-                           "\n"                                 // 16
-                           "class Child(Base):\n"               // 17
-                           "    def run(self, job):\n"          // 18
-                           "        return super().run(job)\n"  // 19
-                           "    def other(self):\n"             // 20
+                           "from outside import Mixin\n"         // 1
+                           "\n"                                  // 2
+                           "class Base:\n"                       // 3
+                           "    def run(self, job):\n"           // 4
+                           "        return job\n"                // 5
+                           "\n"                                  // 6
+                           "class First(Mixin, Base):\n"         // 7
+                           "    def go(self, job):\n"            // 8
+                           "        return self.run(job)\n"      // 9
+                           "\n"                                  // 10
+                           "class Last(Base, Mixin):\n"          // 11
+                           "    def go(self, job):\n"            // 12
+                           "        return self.run(job)\n"      // 13
+                           "    def stop(self):\n"               // 14
+                           "        return self.halt()\n"        // 15
+                           "\n"                                  // 16
+                           "class Child(Base):\n"                // 17
+                           "    def run(self, job):\n"           // 18
+                           "        return super().run(job)\n"   // 19
+                           "    def other(self):\n"              // 20
                            "        return super().missing()\n"  // 21
-                           "\n"                                 // 22
-                           "class Outside(Mixin):\n"            // 23
-                           "    def run(self, job):\n"          // 24
-                           "        return super().run(job)\n"  // 25
-                           "\n"                                 // 26
-                           "class Grand(Child):\n"              // 27
-                           "    def go(self):\n"                // 28
-                           "        return super().run(1)\n"    // 29
-                           "Outside()\n"                        // 30
-                           "Base()\n"}});                       // 31
+                           "\n"                                  // 22
+                           "class Outside(Mixin):\n"             // 23
+                           "    def run(self, job):\n"           // 24
+                           "        return super().run(job)\n"   // 25
+                           "\n"                                  // 26
+                           "class Grand(Child):\n"               // 27
+                           "    def go(self):\n"                 // 28
+                           "        return super().run(1)\n"     // 29
+                           "Outside()\n"                         // 30
+                           "Base()\n"}});                        // 31
   Callers callers(repo.index);
   expect_targets(repo, callers, "jobs.py",
                  {
@@ -328,8 +328,8 @@ TEST(Callers, BuiltNamesReachTheClassFamilyOrEveryFunction) {
     if (callers.is_dispatch_exempt(f)) exempt.insert(std::string(repo.index.functions[f].qualified_name));
   }
   // Mid's family is Base above and Low below; Child is a sibling branch.
-  EXPECT_EQ(exempt, (std::set<std::string>{"Base._memo_base", "Child._memo_child", "Grand._memo_grand",
-                                           "Base.do_base", "Low.do_low", "V.visit_name", "visit_free"}));
+  EXPECT_EQ(exempt, (std::set<std::string>{"Base._memo_base", "Child._memo_child", "Grand._memo_grand", "Base.do_base",
+                                           "Low.do_low", "V.visit_name", "visit_free"}));
 }
 
 TEST(Callers, GetattrReachesClassMethodsOrModuleFunctions) {
@@ -420,7 +420,8 @@ TEST(Callers, WideDiamondsStayFast) {
   const int width = 6;
   for (int l = 0; l < levels; ++l) {
     std::string bases;
-    for (int w = 0; w < width; ++w) bases += (w ? ", " : "") + std::string("W") + std::to_string(l) + "_" + std::to_string(w);
+    for (int w = 0; w < width; ++w)
+      bases += (w ? ", " : "") + std::string("W") + std::to_string(l) + "_" + std::to_string(w);
     text += "class D" + std::to_string(l) + "(" + bases + "):\n    pass\n";
     for (int w = 0; w < width; ++w) {
       text += "class W" + std::to_string(l) + "_" + std::to_string(w) + "(D" + std::to_string(l + 1) + "):\n    pass\n";

@@ -36,8 +36,8 @@ const std::map<std::string, std::string> kRepo = {
 std::vector<std::string> listing(const std::vector<Finding>& findings) {
   std::vector<std::string> out;
   for (const auto& f : findings) {
-    out.push_back(std::string(to_string(check_id(f))) + " " + finding_path(f) + ":" + std::to_string(finding_line(f)) + " " +
-                  finding_name(f));
+    out.push_back(std::string(to_string(check_id(f))) + " " + finding_path(f) + ":" + std::to_string(finding_line(f)) +
+                  " " + finding_name(f));
   }
   return out;
 }
@@ -76,7 +76,8 @@ TEST(Driver, EntryPointsSilencePassThroughAndDeadCode) {
 
 TEST(Driver, KeepWithoutReasonStillReports) {
   auto files = kRepo;
-  files["lib.py"] = "def unused_fn():  # lopwick: keep\n    return 1\n\ndef kept_fn():  # lopwick: keep for plugins\n    return 2\n";
+  files["lib.py"] =
+      "def unused_fn():  # lopwick: keep\n    return 1\n\ndef kept_fn():  # lopwick: keep for plugins\n    return 2\n";
   auto repo = index_repo(files);
   Config config;
   config.disable = {"one-impl", "const-param", "pass-through"};

@@ -67,8 +67,8 @@ std::set<std::string> exempt_names(const test::IndexedRepo& repo, const Config& 
 TEST(Exempt, DecoratorsAgainstIgnoreDecorators) {
   auto repo = index_repo({{"lib.py", kLib}});
   const std::set<std::string> always = {
-      "lib.py:weird",  "lib.py:K.ab",   "lib.py:K.__eq__",   "lib.py:P.proto",   "lib.py:Passed.__init__",
-      "lib.py:kept",   "lib.py:listed", "lib.py:spelled",    "lib.py:as_value",
+      "lib.py:weird", "lib.py:K.ab",   "lib.py:K.__eq__", "lib.py:P.proto",  "lib.py:Passed.__init__",
+      "lib.py:kept",  "lib.py:listed", "lib.py:spelled",  "lib.py:as_value",
   };
   auto with = [&](std::set<std::string> extra) {
     extra.insert(always.begin(), always.end());
@@ -84,8 +84,7 @@ TEST(Exempt, DecoratorsAgainstIgnoreDecorators) {
   EXPECT_EQ(exempt_names(repo, config), with({"lib.py:lru", "lib.py:cinfo"}));
   // Decorators are matched as written: a bare `cache` is not `functools.cache`.
   config.ignore_decorators = {"functools.cache"};
-  EXPECT_EQ(exempt_names(repo, config),
-            with({"lib.py:bare_cache", "lib.py:lru", "lib.py:cinfo", "lib.py:two"}));
+  EXPECT_EQ(exempt_names(repo, config), with({"lib.py:bare_cache", "lib.py:lru", "lib.py:cinfo", "lib.py:two"}));
   // An empty entry never matches the empty text of an undotted decorator.
   config.ignore_decorators = {"", "cache", "registry.hook", "lru_cache", "cache_info"};
   EXPECT_EQ(exempt_names(repo, config), with({}));
@@ -140,9 +139,9 @@ TEST(Exempt, NameClasses) {
     bool private_name;
   };
   const Case cases[] = {
-      {"", false, false},       {"_", false, true},        {"__", true, false},  {"___", true, false},
-      {"_load", false, true},   {"__x", false, true},      {"x__", false, false}, {"__init__", true, false},
-      {"load", false, false},   {"_repr_html_", false, true},
+      {"", false, false},     {"_", false, true},           {"__", true, false},   {"___", true, false},
+      {"_load", false, true}, {"__x", false, true},         {"x__", false, false}, {"__init__", true, false},
+      {"load", false, false}, {"_repr_html_", false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_dunder(c.name), c.dunder) << c.name;
@@ -156,9 +155,8 @@ TEST(Exempt, EntryPointSetHoldsOnlyModuleFunctions) {
       {"pkg/cli.py", "def main():\n    pass\nclass App:\n    def run(self):\n        pass\nLIMIT = 3\n"},
   });
   Resolver resolver(repo.index);
-  EntryPointSet set = build_entry_point_set(
-      resolver, {"pkg.cli:main", "pkg:start [extra]", "pkg.cli:App.run", "pkg.cli:App", "pkg.cli:LIMIT", "pkg.cli",
-                 "nowhere:main"});
+  EntryPointSet set = build_entry_point_set(resolver, {"pkg.cli:main", "pkg:start [extra]", "pkg.cli:App.run",
+                                                       "pkg.cli:App", "pkg.cli:LIMIT", "pkg.cli", "nowhere:main"});
   EXPECT_EQ(set, EntryPointSet{repo.function("pkg/cli.py", "main")});
 }
 

@@ -7,13 +7,8 @@ namespace {
 
 TEST(Sites, SortByBytewisePathThenNumericLine) {
   // "." (0x2E) < "/" (0x2F) < "_" (0x5F) < any byte of a non-ASCII character.
-  auto sites = format_sites({{"a_b.py", 1},
-                             {"a/b.py", 2},
-                             {"app.py", 10},
-                             {"\xC3\xA9.py", 1},
-                             {"app.py", 9},
-                             {"a.py", 3},
-                             {"app.py", 100}});
+  auto sites = format_sites(
+      {{"a_b.py", 1}, {"a/b.py", 2}, {"app.py", 10}, {"\xC3\xA9.py", 1}, {"app.py", 9}, {"a.py", 3}, {"app.py", 100}});
   EXPECT_EQ(sites, (std::vector<std::string>{"a.py:3", "a/b.py:2", "a_b.py:1", "app.py:9", "app.py:10", "app.py:100",
                                              "\xC3\xA9.py:1"}));
 }

@@ -89,8 +89,9 @@ TEST(LoadConfig, ExtendTestPathsAddsToTheDefaultOrTheConfiguredList) {
   repo.write("pyproject.toml", "[tool.lopwick]\nextend-test-paths = \"qa/**\"\n");
   Result<Config> wrong = load_config(repo.root());
   ASSERT_FALSE(wrong.ok());
-  EXPECT_EQ(wrong.error().causes,
-            std::vector<std::string>{"`extend-test-paths` must be an array of strings, found string at line 2, column 21"});
+  EXPECT_EQ(
+      wrong.error().causes,
+      std::vector<std::string>{"`extend-test-paths` must be an array of strings, found string at line 2, column 21"});
 }
 
 TEST(SelectChecks, TheSelectedChecksRunWhateverDisableSays) {
@@ -104,15 +105,19 @@ TEST(SelectChecks, TheSelectedChecksRunWhateverDisableSays) {
 // absolute names, ".." and wrong types are passed over.
 TEST(LoadConfig, PytestTestpaths) {
   TempRepo repo;
-  repo.write("pyproject.toml",
-             "[tool.pytest.ini_options]\ntestpaths = [\"test/units\", \"./testing//\", \".\", \"/abs\", \"../up\", 3]\n");
-  repo.write("setup.cfg", "[tool:pytest]\ntestpaths =\n    integration\n    test/units\n[pytest]\ntestpaths = wrong_section\n");
+  repo.write(
+      "pyproject.toml",
+      "[tool.pytest.ini_options]\ntestpaths = [\"test/units\", \"./testing//\", \".\", \"/abs\", \"../up\", 3]\n");
+  repo.write("setup.cfg",
+             "[tool:pytest]\ntestpaths =\n    integration\n    test/units\n[pytest]\ntestpaths = wrong_section\n");
   repo.write("pytest.ini", "[pytest]\ntestpaths = checks  more/checks\n");
-  repo.write("tox.ini", "[tox]\nenvlist = py3\n[pytest]\ntestpaths = ./\tsuite\n[testenv]\ncommands = pytest {posargs}\n");
+  repo.write("tox.ini",
+             "[tox]\nenvlist = py3\n[pytest]\ntestpaths = ./\tsuite\n[testenv]\ncommands = pytest {posargs}\n");
   repo.write("sub/pytest.ini", "[pytest]\ntestpaths = not_the_root\n");
   Config c = load(repo);
   EXPECT_EQ(c.test_paths, std::nullopt);
-  EXPECT_EQ(c.pytest_dirs, (std::vector<std::string>{"checks/", "integration/", "more/checks/", "suite/", "test/units/", "testing/"}));
+  EXPECT_EQ(c.pytest_dirs,
+            (std::vector<std::string>{"checks/", "integration/", "more/checks/", "suite/", "test/units/", "testing/"}));
   EXPECT_EQ(test_path_globs(c.test_paths, c.pytest_dirs),
             (std::vector<std::string>{"tests/**", "test/**", "test_*.py", "*_test.py", "conftest.py", "checks/**",
                                       "integration/**", "more/checks/**", "suite/**", "test/units/**", "testing/**"}));
@@ -136,7 +141,8 @@ TEST(LoadConfig, PytestTestpaths) {
   EXPECT_TRUE(load_config(repo.root()).ok());
 
   // A configured `test-paths` replaces all of it.
-  repo.write("pyproject.toml", "[tool.lopwick]\ntest-paths = [\"spec/**\"]\n[tool.pytest.ini_options]\ntestpaths = [\"t\"]\n");
+  repo.write("pyproject.toml",
+             "[tool.lopwick]\ntest-paths = [\"spec/**\"]\n[tool.pytest.ini_options]\ntestpaths = [\"t\"]\n");
   c = load(repo);
   EXPECT_EQ(test_path_globs(c.test_paths, c.pytest_dirs), std::vector<std::string>{"spec/**"});
 }
@@ -157,7 +163,8 @@ TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
       {"[tool.lopwick]\nzeta = 1\nalpha = 1\n",
        "unknown key `zeta` in [tool.lopwick] at line 2, column 1; expected one of `exclude`, `test-paths`, "
        "`extend-test-paths`, `ignore-decorators`, `public`, `disable`, `cache-dir`"},
-      {"[tool.lopwick]\nexclude = \"pkg/**\"\n", "`exclude` must be an array of strings, found string at line 2, column 11"},
+      {"[tool.lopwick]\nexclude = \"pkg/**\"\n",
+       "`exclude` must be an array of strings, found string at line 2, column 11"},
       {"[tool.lopwick]\npublic = [\"a\", 3]\n",
        "`public` must be an array of strings, found integer at index 1 at line 2, column 16"},
       {"[tool.lopwick]\ntest-paths = [[\"a\"]]\n",
@@ -165,12 +172,14 @@ TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
       {"[tool.lopwick]\ncache-dir = 1\n", "`cache-dir` must be a string, found integer at line 2, column 13"},
       {"[tool]\nlopwick = true\n", "`tool.lopwick` must be a table, found boolean at line 2, column 11"},
       {"tool = [1]\n", "`tool` must be a table, found array at line 1, column 8"},
-      {"[tool.lopwick]\ndisable = [\"deadcode\"]\n", "`disable` names unknown check id `deadcode`"
+      {"[tool.lopwick]\ndisable = [\"deadcode\"]\n",
+       "`disable` names unknown check id `deadcode`"
        "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
       {"[tool.lopwick]\ndisable = [\"one-impl\", \"One-impl\", \"deadcode\"]\n",
        "`disable` names unknown check id `One-impl`"
        "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
-      {"[tool.lopwick]\ndisable = [\"one-impl \"]\n", "`disable` names unknown check id `one-impl `"
+      {"[tool.lopwick]\ndisable = [\"one-impl \"]\n",
+       "`disable` names unknown check id `one-impl `"
        "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
   };
   TempRepo repo;
@@ -186,7 +195,8 @@ TEST(LoadConfig, InvalidTablesAreRejectedWithTheReadersDiagnostic) {
 
 TEST(LoadConfig, SyntaxErrorsCarryTheParserDiagnostic) {
   TempRepo repo;
-  for (const char* toml : {"[tool.lopwick\n", "[tool.lopwick]\nexclude = [\n", "[tool.lopwick]\ndisable = []\ndisable = []\n"}) {
+  for (const char* toml :
+       {"[tool.lopwick\n", "[tool.lopwick]\nexclude = [\n", "[tool.lopwick]\ndisable = []\ndisable = []\n"}) {
     repo.write("pyproject.toml", toml);
     Result<Config> config = load_config(repo.root());
     ASSERT_FALSE(config.ok()) << toml;
@@ -289,7 +299,8 @@ TEST(ConfigurationErrors, EndTheRunWithOneLineAndStatusTwo) {
     const char* cause;  // after "lopwick: invalid {path}: "; empty: any diagnostic
   };
   const Case cases[] = {
-      {"unknown-id", "[tool.lopwick]\ndisable = [\"deadcode\"]\n", "`disable` names unknown check id `deadcode`"
+      {"unknown-id", "[tool.lopwick]\ndisable = [\"deadcode\"]\n",
+       "`disable` names unknown check id `deadcode`"
        "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
       {"id-case", "[tool.lopwick]\ndisable = [\"one-impl\", \"One-impl\", \"deadcode\"]\n",
        "`disable` names unknown check id `One-impl`"
@@ -298,7 +309,8 @@ TEST(ConfigurationErrors, EndTheRunWithOneLineAndStatusTwo) {
       {"not-a-table", "[tool]\nlopwick = true\n", ""},
       {"syntax", "[tool.lopwick\n", ""},
       // The path itself is printed with its control characters escaped: still one line.
-      {"new\nline", "[tool.lopwick]\ndisable = [\"x\"]\n", "`disable` names unknown check id `x`"
+      {"new\nline", "[tool.lopwick]\ndisable = [\"x\"]\n",
+       "`disable` names unknown check id `x`"
        "; valid ids are `one-impl`, `const-param`, `pass-through`, `dead-code`"},
   };
   for (const auto& c : cases) {
@@ -307,7 +319,8 @@ TEST(ConfigurationErrors, EndTheRunWithOneLineAndStatusTwo) {
     repo.write(sub + "/pyproject.toml", c.toml);
     repo.write(sub + "/pkg/a.py", "def unused_helper():\n    pass\n");
     test::RunResult r = repo.lopwick({"--all"}, sub);
-    if (r.status == 0 && r.out.empty() && r.err.empty()) GTEST_SKIP() << "the run pipeline does not load the configuration yet";
+    if (r.status == 0 && r.out.empty() && r.err.empty())
+      GTEST_SKIP() << "the run pipeline does not load the configuration yet";
     std::string root = std::filesystem::canonical(repo.path(sub)).string();
     std::string shown_root;
     for (char ch : root) shown_root += ch == '\n' ? std::string("\\u{a}") : std::string(1, ch);

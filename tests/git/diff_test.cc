@@ -88,11 +88,11 @@ TEST(ParseDiff, HeaderPaths) {
     const char* line;
     std::optional<std::string> path;
   } cases[] = {
-      {"--- a/my file.py\t", "my file.py"},                       // git's tab after a name with a blank
-      {"--- \"a/t\\303\\251st.py\"", "t\xC3\xA9st.py"},           // octal bytes, as they are
+      {"--- a/my file.py\t", "my file.py"},              // git's tab after a name with a blank
+      {"--- \"a/t\\303\\251st.py\"", "t\xC3\xA9st.py"},  // octal bytes, as they are
       {"--- \"a/q\\\"uote\\\\back\\tslash.py\"", "q\"uote\\back\tslash.py"},
       {"--- \"a/new\\nline.py\"", "new\nline.py"},
-      {"--- \"a/bad\\377.py\"", "bad\xFF.py"},                     // not UTF-8: the very bytes
+      {"--- \"a/bad\\377.py\"", "bad\xFF.py"},  // not UTF-8: the very bytes
       {"--- \"a/unclosed.py", std::nullopt},
       {"--- /dev/null", std::nullopt},
       {"--- b/wrong_prefix.py", std::nullopt},
@@ -183,8 +183,7 @@ struct RebuildCase {
 
 TEST(RebuildBaseText, HunkShapes) {
   const RebuildCase cases[] = {
-      {"pure insertion removes the new lines",
-       "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -7,0 +8,3 @@\n+8\n+9\n+10\n",
+      {"pure insertion removes the new lines", "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -7,0 +8,3 @@\n+8\n+9\n+10\n",
        "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", "1\n2\n3\n4\n5\n6\n7\n11\n"},
       {"pure removal puts the lines back after new_start",
        "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -3,2 +2,0 @@\n-x\n-y\n", "1\n2\n3\n", "1\n2\nx\ny\n3\n"},
@@ -193,15 +192,19 @@ TEST(RebuildBaseText, HunkShapes) {
       {"several hunks",
        "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -0,0 +1 @@\n+top\n@@ -2 +3 @@\n-b\n+B\n@@ -4,2 +4,0 @@\n-d\n-e\n",
        "top\na\nB\nc\n", "a\nb\nc\nd\ne\n"},
-      {"removal at the very start", "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1 +0,0 @@\n-first\n", "2\n", "first\n2\n"},
+      {"removal at the very start", "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1 +0,0 @@\n-first\n", "2\n",
+       "first\n2\n"},
       {"deleted file", "diff --git a/f b/f\n--- a/f\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-a\n-b\n", "", "a\nb\n"},
       {"added file", "diff --git a/f b/f\n--- /dev/null\n+++ b/f\n@@ -0,0 +1,2 @@\n+a\n+b\n", "a\nb\n", "\n"},
       {"CRLF lines come back with LF", "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -2 +2 @@\n-old\r\n+new\r\n",
        "1\r\nnew\r\n3\r\n", "1\nold\n3\n"},
-      {"no final newline", "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -2 +2 @@\n-b\n\\ No newline at end of file\n+B\n\\ No newline at end of file\n",
+      {"no final newline",
+       "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -2 +2 @@\n-b\n\\ No newline at end of file\n+B\n\\ No newline at end "
+       "of file\n",
        "a\nB", "a\nb\n"},
       {"hunks past the end are clamped",
-       "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1 +50,3 @@\n-x\n+1\n+2\n+3\n@@ -0,0 +0,9 @@\n", "a\nb\n", "a\nb\nx\n"},
+       "diff --git a/f b/f\n--- a/f\n+++ b/f\n@@ -1 +50,3 @@\n-x\n+1\n+2\n+3\n@@ -0,0 +0,9 @@\n", "a\nb\n",
+       "a\nb\nx\n"},
   };
   for (const auto& c : cases) {
     FileDiff d = one_section(c.diff);

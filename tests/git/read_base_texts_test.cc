@@ -82,7 +82,7 @@ TEST_F(BaseTextsTest, NamesGitQuotes) {
   repo.write("my file.py", "b = 1\n");
   repo.write("q\"uote.py", "c = 1\n");
   repo.write("a b\xC3\xA9.py", "d = 1\n");  // quoted, and a tab after the quotes
-  repo.write("caf\xE9.py", "e = 1\n");       // a name that is not UTF-8
+  repo.write("caf\xE9.py", "e = 1\n");      // a name that is not UTF-8
   repo.init_git_and_commit();
   repo.write("t\xC3\xA9st.py", "a = 2\n");
   repo.write("my file.py", "b = 2\n");
@@ -96,7 +96,8 @@ TEST_F(BaseTextsTest, NamesGitQuotes) {
                            {"t\xC3\xA9st.py", "a = 1\n"}};
   EXPECT_EQ(read(), expected);
   // Names keep their bytes when the user's settings would leave them unquoted too.
-  test::ScopedEnv user({{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}});
+  test::ScopedEnv user(
+      {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}});
   EXPECT_EQ(read(), expected);
 }
 
@@ -118,13 +119,15 @@ TEST_F(BaseTextsTest, Renames) {
   repo.write("copy.py", "y = 1\n");
   repo.git({"add", "-N", "copy.py"});
   BaseChanges c = changes();
-  EXPECT_EQ(c.texts, (BaseTexts{
-                         {"caf\xC3\xA9 old.py", "x = 1\n"},
-                         {"copy.py", "\n"},
-                         {"edited.py", "def g():\n    return 1\n\n\ndef h():\n    return 2\n\n\ndef k():\n    return 3\n"},
-                         {"old.py", "def f():\n    return 1\n"},
-                     }));
-  EXPECT_EQ(c.renames, (Renames{{"caf\xC3\xA9 old.py", "q\"uote new.py"}, {"edited.py", "edits.py"}, {"old.py", "pkg/new.py"}}));
+  EXPECT_EQ(c.texts,
+            (BaseTexts{
+                {"caf\xC3\xA9 old.py", "x = 1\n"},
+                {"copy.py", "\n"},
+                {"edited.py", "def g():\n    return 1\n\n\ndef h():\n    return 2\n\n\ndef k():\n    return 3\n"},
+                {"old.py", "def f():\n    return 1\n"},
+            }));
+  EXPECT_EQ(c.renames,
+            (Renames{{"caf\xC3\xA9 old.py", "q\"uote new.py"}, {"edited.py", "edits.py"}, {"old.py", "pkg/new.py"}}));
   EXPECT_TRUE(c.unreadable.empty());
 }
 
@@ -188,7 +191,8 @@ TEST_F(BaseTextsTest, UnreadableChangedFiles) {
   BaseChanges c = changes();
   EXPECT_EQ(c.texts, (BaseTexts{{"fine.py", "ok = 1\n"}}));
   EXPECT_TRUE(c.renames.empty());
-  EXPECT_EQ(c.unreadable, (std::set<std::string>{"latin.py", "link.py", "moved.py", "notes.txt", "renamed.py", "to_fifo.py"}));
+  EXPECT_EQ(c.unreadable,
+            (std::set<std::string>{"latin.py", "link.py", "moved.py", "notes.txt", "renamed.py", "to_fifo.py"}));
 }
 
 // A branch without a commit yet: every staged or tracked file is new; untracked ones stay out.
@@ -239,7 +243,8 @@ TEST_F(BaseTextsTest, DiffShapeSettingsAreOverridden) {
   EXPECT_EQ(read(), expected);
   // Settings the user passes through the environment are kept, and the pinned ones still win
   // (here: names stay quoted).
-  test::ScopedEnv user({{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}});
+  test::ScopedEnv user(
+      {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "core.quotePath"}, {"GIT_CONFIG_VALUE_0", "false"}});
   EXPECT_EQ(read(), expected);
 }
 

@@ -63,8 +63,8 @@ TEST(CallSite, CalleeForms) {
       "        def inner():\n"
       "            cls.other()\n"
       "        return cls.build()\n");
-  EXPECT_EQ(calls(f), (std::vector<std::string>{"Plain super()", "Any m()", "Dotted self m()", "Plain cls()", "Any __init__()",
-                                                "Dotted cls other()", "Self 0 build()"}));
+  EXPECT_EQ(calls(f), (std::vector<std::string>{"Plain super()", "Any m()", "Dotted self m()", "Plain cls()",
+                                                "Any __init__()", "Dotted cls other()", "Self 0 build()"}));
 }
 
 TEST(CallSite, SelfAndSuperUseTheMethodsClass) {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/glob.h"
 #include "index/index_support.h"
 #include "index/module_names.h"
-#include "base/glob.h"
 #include "walk/walk.h"
 
 namespace lw {
@@ -63,10 +63,9 @@ TEST(DefinitionWalk, EmptyFileHasOnlyTheModuleScope) {
   EXPECT_EQ(f.scopes[0].kind, ScopeKind::Function);
   EXPECT_EQ(f.scopes[0].parent, 0u);
   EXPECT_FALSE(f.scopes[0].self_name);
-  EXPECT_TRUE(f.imports.empty() && f.mentions.empty() && f.classes.empty() && f.functions.empty() &&
-              f.calls.empty() && f.value_uses.empty() && f.top_level.empty() && f.all_names.empty() &&
-              f.string_names.empty() && f.registered_names.empty() && f.getattr_sites.empty() &&
-              f.top_level_map.empty());
+  EXPECT_TRUE(f.imports.empty() && f.mentions.empty() && f.classes.empty() && f.functions.empty() && f.calls.empty() &&
+              f.value_uses.empty() && f.top_level.empty() && f.all_names.empty() && f.string_names.empty() &&
+              f.registered_names.empty() && f.getattr_sites.empty() && f.top_level_map.empty());
   EXPECT_EQ(f.module_names, std::vector<std::string>{"mod"});
 }
 
@@ -253,7 +252,7 @@ TEST(DefinitionWalk, ClassMethodsScopesAndQualifiedNames) {
   EXPECT_EQ(f.scopes[1].kind, ScopeKind::Class);  // Outer
   EXPECT_EQ(f.scopes[1].class_id, 0u);
   EXPECT_EQ(bindings(f.scopes[1].bindings), "Inner=Local x=Local");  // methods are not bound
-  EXPECT_EQ(f.scopes[5].kind, ScopeKind::Class);  // Inner
+  EXPECT_EQ(f.scopes[5].kind, ScopeKind::Class);                     // Inner
   EXPECT_EQ(f.scopes[5].parent, 1u);
   EXPECT_EQ(bindings(f.scopes[7].bindings), "Local=Local");  // factory
   EXPECT_EQ(top_level(f), "Outer:Class#0 factory:Function#4");
@@ -333,7 +332,8 @@ TEST(DefinitionWalk, ParameterKindsAndDefaults) {
     return s;
   };
   EXPECT_EQ(params(function(f, "f")), "a:0 b:1 c:2 kw:4");
-  EXPECT_EQ(params(function(f, "g")), "x:1=Literal 1 `1` @2 args:3 y:2=Literal \"s\" `'s'` @2 z:2=Literal None `None` @2 opts:4");
+  EXPECT_EQ(params(function(f, "g")),
+            "x:1=Literal 1 `1` @2 args:3 y:2=Literal \"s\" `'s'` @2 z:2=Literal None `None` @2 opts:4");
   EXPECT_EQ(params(function(f, "h")), "p:0 q:0 r:1=Literal 2 `2` @3");
   EXPECT_TRUE(function(f, "k")->any_param);
   EXPECT_TRUE(function(f, "k")->returns_bool);
@@ -549,8 +549,8 @@ TEST(DefinitionWalk, ValueUses) {
   std::vector<std::string> uses = test::texts(f.value_uses);
   std::sort(uses.begin(), uses.end());
   // Each name once, however often it is used (`lam` is used twice).
-  EXPECT_EQ(uses, (std::vector<std::string>{"Impl", "Registry", "alpha", "default_value", "delta", "epsilon",
-                                            "handle", "lam", "local", "obj", "self", "traced", "v", "x"}));
+  EXPECT_EQ(uses, (std::vector<std::string>{"Impl", "Registry", "alpha", "default_value", "delta", "epsilon", "handle",
+                                            "lam", "local", "obj", "self", "traced", "v", "x"}));
   EXPECT_EQ(test::texts(f.registered_names), std::vector<std::string>{"Registry"});
 }
 
@@ -604,7 +604,7 @@ TEST(DefinitionWalk, Mentions) {
     auto lines = mention_lines(f.mentions, w);
     return std::vector<uint32_t>(lines.begin(), lines.end());
   };
-  EXPECT_EQ(lines("load"), std::vector<uint32_t>{5});  // its own def is no mention
+  EXPECT_EQ(lines("load"), std::vector<uint32_t>{5});       // its own def is no mention
   EXPECT_EQ(lines("path"), (std::vector<uint32_t>{3, 4}));  // no line twice in a row
   EXPECT_EQ(lines("Path"), std::vector<uint32_t>{3});
   EXPECT_EQ(lines("mode"), std::vector<uint32_t>{4});  // keyword names count
@@ -622,18 +622,18 @@ TEST(DefinitionWalk, Mentions) {
 
 TEST(DefinitionWalk, DefinitionNamesAreMentionsOnlyForMethods) {
   FileIndex f = must_index(
-      "class Shape:\n"              // 1
-      "    def area(self):\n"       // 2
-      "        def helper():\n"     // 3
-      "            return 1\n"      // 4
-      "        return helper()\n"   // 5
-      "    class Inner:\n"          // 6
-      "        pass\n"              // 7
-      "@register\n"                 // 8
-      "def build(): pass\n"         // 9
-      "async def fetch(): pass\n"   // 10
-      "class Plain: pass\n"         // 11
-      "X = Shape, Plain\n");        // 12
+      "class Shape:\n"             // 1
+      "    def area(self):\n"      // 2
+      "        def helper():\n"    // 3
+      "            return 1\n"     // 4
+      "        return helper()\n"  // 5
+      "    class Inner:\n"         // 6
+      "        pass\n"             // 7
+      "@register\n"                // 8
+      "def build(): pass\n"        // 9
+      "async def fetch(): pass\n"  // 10
+      "class Plain: pass\n"        // 11
+      "X = Shape, Plain\n");       // 12
   auto lines = [&](const std::string& w) -> std::vector<uint32_t> {
     auto lines = mention_lines(f.mentions, w);
     return std::vector<uint32_t>(lines.begin(), lines.end());

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/glob.h"
 #include "index/index_file.h"
 #include "index/index_support.h"
 #include "support/e2e.h"
-#include "base/glob.h"
 
 namespace lw {
 namespace {
@@ -45,8 +45,8 @@ TEST(IndexFile, GeneratedFileKeepsItsWords) {
 
 TEST(IndexFile, SyntaxErrorSkipsTheWholeFileButKeepsWords) {
   const std::string cases[] = {
-      "def kept_by_broken():\n    pass\nprint(\n",  // unclosed parenthesis on the last line
-      "def kept_by_broken(:\n",                      // an error node
+      "def kept_by_broken():\n    pass\nprint(\n",       // unclosed parenthesis on the last line
+      "def kept_by_broken(:\n",                          // an error node
       std::string("x = 1\n\0kept_by_broken = 2\n", 26),  // a NUL byte
   };
   for (const auto& text : cases) {
@@ -70,7 +70,9 @@ TEST(IndexFile, InvalidUtf8IsUnreadable) {
 
 TEST(IndexFile, ByteOrderMarkIsNotASyntaxError) {
   FileIndex plain = must_index("def f():\n    return g(1)\n");
-  FileIndex bom = must_index("\xEF\xBB\xBF" "def f():\n    return g(1)\n");
+  FileIndex bom = must_index(
+      "\xEF\xBB\xBF"
+      "def f():\n    return g(1)\n");
   EXPECT_EQ(dump(bom), dump(plain));
   EXPECT_TRUE(std::holds_alternative<Generated>(index_snippet("\xEF\xBB\xBF# DO NOT EDIT\n")));
 }

@@ -30,7 +30,9 @@ FileIndex must_index(std::string_view text, const SnippetOptions& options) {
 
 std::string show(DottedName name) { return join_dotted(name); }
 
-std::vector<std::string> texts(std::span<const Atom> atoms) { return std::vector<std::string>(atoms.begin(), atoms.end()); }
+std::vector<std::string> texts(std::span<const Atom> atoms) {
+  return std::vector<std::string>(atoms.begin(), atoms.end());
+}
 
 std::vector<std::string> sorted_texts(const NameSet& set) {
   std::vector<std::string> out(set.begin(), set.end());
@@ -94,10 +96,10 @@ void dump_set(std::ostream& os, const char* name, const NameSet& set) {
 
 void dump_head(std::ostream& os, const std::string& path, const std::vector<std::string>& module_names,
                const std::vector<Scope>& scopes, const AtomTable<Binding>& imports,
-               const AtomTable<TopLevelEntry>& top_level_map, const MentionTable& mentions,
-               bool is_init, bool is_test, bool is_example, bool star) {
-  os << "file " << path << " init=" << is_init << " test=" << is_test << " example=" << is_example
-     << " star=" << star << "\n";
+               const AtomTable<TopLevelEntry>& top_level_map, const MentionTable& mentions, bool is_init, bool is_test,
+               bool is_example, bool star) {
+  os << "file " << path << " init=" << is_init << " test=" << is_test << " example=" << is_example << " star=" << star
+     << "\n";
   dump_list(os, " modules", module_names);
   for (size_t i = 0; i < scopes.size(); ++i) {
     const Scope& s = scopes[i];
@@ -132,7 +134,8 @@ void dump_class(std::ostream& os, const ClassDef& c) {
 }
 
 void dump_function(std::ostream& os, const FunctionDef& f) {
-  os << "def " << f.qualified_name << " name=" << f.name << " class=" << (f.class_id ? std::to_string(*f.class_id) : "-")
+  os << "def " << f.qualified_name << " name=" << f.name
+     << " class=" << (f.class_id ? std::to_string(*f.class_id) : "-")
      << " body_call=" << (f.body_call ? std::to_string(*f.body_call) : "-") << " one_liner=" << f.one_liner
      << " bool=" << f.returns_bool << " nested=" << f.nested << " any=" << f.any_param << " file=" << f.file
      << " lines=" << f.line << "-" << f.end_line << " abstract=" << f.abstract << " async=" << f.is_async
@@ -180,7 +183,8 @@ std::string dump(const RepoIndex& r) {
   for (const auto& c : r.classes) dump_class(os, c);
   for (const auto& fn : r.functions) dump_function(os, fn);
   for (const auto& c : r.calls) dump_call(os, c);
-  for (const auto& [file, g] : r.getattr_sites) os << "getattr " << file << " " << g.scope << " " << show(g.target) << "\n";
+  for (const auto& [file, g] : r.getattr_sites)
+    os << "getattr " << file << " " << g.scope << " " << show(g.target) << "\n";
   dump_set(os, "all", r.all_names);
   dump_set(os, "strings", r.string_names);
   dump_set(os, "registered", r.registered_names);

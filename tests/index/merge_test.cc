@@ -47,9 +47,8 @@ Snapshot snapshot_of(const Sources& sources, unsigned workers = 1) {
 TEST(Merge, EmptySnapshot) {
   RepoIndex r = merge_snapshot(Snapshot{});
   EXPECT_TRUE(r.files.empty() && r.classes.empty() && r.functions.empty() && r.calls.empty() &&
-              r.getattr_sites.empty() && r.all_names.empty() && r.string_names.empty() &&
-              r.registered_names.empty() && r.test_private_names.empty() && r.value_uses.empty() &&
-              r.unindexed_words.empty());
+              r.getattr_sites.empty() && r.all_names.empty() && r.string_names.empty() && r.registered_names.empty() &&
+              r.test_private_names.empty() && r.value_uses.empty() && r.unindexed_words.empty());
 }
 
 TEST(Merge, IdsAreRebasedInPathOrder) {
@@ -169,9 +168,9 @@ TEST(Merge, SameResultWhateverTheIndexingOrder) {
   Sources sources;
   for (int i = 0; i < 40; ++i) {
     std::string n = std::to_string(i);
-    sources.push_back({"pkg/m" + n + ".py",
-                       "from . import m" + n + "\nclass K" + n + "(Base):\n    def run(self):\n        return self.go(" +
-                           n + ")\ndef f" + n + "():\n    return K" + n + "().run()\n"});
+    sources.push_back({"pkg/m" + n + ".py", "from . import m" + n + "\nclass K" + n +
+                                                "(Base):\n    def run(self):\n        return self.go(" + n +
+                                                ")\ndef f" + n + "():\n    return K" + n + "().run()\n"});
   }
   std::string forward = dump(merge_snapshot(snapshot_of(sources, 1)));
   std::reverse(sources.begin(), sources.end());

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/glob.h"
 #include "base/pool.h"
 #include "index/index_file.h"
 #include "index/index_support.h"
 #include "index/merge.h"
-#include "base/glob.h"
 
 namespace lw {
 namespace {
@@ -26,8 +26,8 @@ struct Listed {
 std::vector<Listed> python_files(const fs::path& root) {
   std::vector<Listed> out;
   std::error_code ec;
-  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-       it != end; it.increment(ec)) {
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end; it != end;
+       it.increment(ec)) {
     if (ec) break;
     const fs::path& p = it->path();
     if (p.extension() != ".py" || !it->is_regular_file(ec)) continue;

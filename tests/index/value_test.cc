@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "index/value.h"
 #include "index/index_support.h"
+#include "index/value.h"
 
 namespace lw {
 namespace {

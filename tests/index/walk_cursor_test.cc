@@ -107,11 +107,14 @@ TEST(WalkCursor, MovesLikeTreeSitterCursorOnSnippets) {
       "x",
       "# only a comment\n",
       // Comments (extras) between and inside everything, continuations, decorators.
-      "@deco  # c\n@other(1,  # c\n  2)\nclass A(B,  # c\n  metaclass=M):  # c\n  'doc'\n  # c\n  def f(self, a: int = 1, *a2, b, **k) -> bool:  # c\n    return (a  # c\n      + \\\n      b)\n",
+      "@deco  # c\n@other(1,  # c\n  2)\nclass A(B,  # c\n  metaclass=M):  # c\n  'doc'\n  # c\n  def f(self, a: int = "
+      "1, *a2, b, **k) -> bool:  # c\n    return (a  # c\n      + \\\n      b)\n",
       // Aliased and hidden nodes: strings with escapes and interpolations, prints, match, types.
       "s = f'{a!r:>{w}}' 'b\\n' rb'x' \"\"\"t\n{{}}\"\"\"\nprint >> f, x\nexec 'code'\n",
-      "match p:\n  case [1, *rest] if rest: pass\n  case {'k': v, **kw}: pass\n  case Point(x=0) | None: pass\ntype Alias[T] = list[T]\n",
-      "async def g():\n  async with a as b, c: await d\n  async for i in j: yield i\n  return [k async for k in l if k]\n",
+      "match p:\n  case [1, *rest] if rest: pass\n  case {'k': v, **kw}: pass\n  case Point(x=0) | None: pass\ntype "
+      "Alias[T] = list[T]\n",
+      "async def g():\n  async with a as b, c: await d\n  async for i in j: yield i\n  return [k async for k in l if "
+      "k]\n",
       "try:\n  pass\nexcept* (E, F) as e:\n  raise X from e\nelse:\n  pass\nfinally:\n  del a[1:2, ::3], b.c\n",
       "lambda *a, k=1, **kw: (yield)\nglobal g\nnonlocal n\nassert x, 'm'\nwhile x := f(): break\n",
       // Broken input: error and missing nodes.

@@ -48,18 +48,21 @@ TEST(CommandLine, ShortHelpIsASummary) {
   RunResult r = repo.lopwick({"-h"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind("Finds Python abstractions that have not earned their keep.\n\nUsage: lopwick [OPTIONS] [PATH]... [COMMAND]\n", 0), 0u)
+  EXPECT_EQ(r.out.rfind("Finds Python abstractions that have not earned their keep.\n\nUsage: lopwick [OPTIONS] "
+                        "[PATH]... [COMMAND]\n",
+                        0),
+            0u)
       << r.out;
-  for (const char* part : {"  guide  Print agent-facing instructions\n",
-                           "      --base <REF>       Report findings introduced since <REF> instead of since HEAD\n",
-                           "      --all              Report every finding in the repository, not only those a diff introduced\n",
-                           "      --format <FORMAT>  Output format [default: text] [possible values: text, json, github, "
-                           "sarif, concise]\n",
-                           "      --select <ID>      Run only these checks (comma-separated or repeated), even those the "
-                           "configuration's `disable` lists [possible values: one-impl, const-param, pass-through, "
-                           "dead-code]\n",
-                           "      --color <WHEN>", "      --exit-zero", "  [PATH]...  Report only findings",
-                           "  -V, --version"}) {
+  for (const char* part :
+       {"  guide  Print agent-facing instructions\n",
+        "      --base <REF>       Report findings introduced since <REF> instead of since HEAD\n",
+        "      --all              Report every finding in the repository, not only those a diff introduced\n",
+        "      --format <FORMAT>  Output format [default: text] [possible values: text, json, github, "
+        "sarif, concise]\n",
+        "      --select <ID>      Run only these checks (comma-separated or repeated), even those the "
+        "configuration's `disable` lists [possible values: one-impl, const-param, pass-through, "
+        "dead-code]\n",
+        "      --color <WHEN>", "      --exit-zero", "  [PATH]...  Report only findings", "  -V, --version"}) {
     EXPECT_TRUE(contains(r.out, part)) << part << "\n" << r.out;
   }
   EXPECT_FALSE(contains(r.out, "Exit codes"));
@@ -76,9 +79,8 @@ TEST(CommandLine, LongHelpHasTheLongDescriptionPossibleValuesAndExitCodes) {
   for (const char* part : {"- text:    One block per finding, sorted by path then line\n",
                            "- json:    The same content, machine-readable\n", "Print agent-facing instructions",
                            "- concise: One line per finding: path:line: check name: summary\n",
-                           "- dead-code:    A definition no production code uses\n",
-                           "- never:  Plain text\n", "[default: auto]\n",
-                           "Report findings introduced since <REF> instead of since HEAD\n"}) {
+                           "- dead-code:    A definition no production code uses\n", "- never:  Plain text\n",
+                           "[default: auto]\n", "Report findings introduced since <REF> instead of since HEAD\n"}) {
     EXPECT_TRUE(contains(r.out, part)) << part;
   }
   EXPECT_FALSE(contains(r.out, "Finds Python abstractions that have not earned their keep."));
@@ -97,9 +99,9 @@ TEST(CommandLine, GuideHelpListsTheTopics) {
       << summary.out;
   RunResult full = repo.lopwick({"guide", "--help"});
   EXPECT_EQ(full.status, 0);
-  for (const char* part : {"- setup:  lopwick is not configured in this repository yet\n",
-                           "- triage: lopwick reported findings; what to do with them\n",
-                           "- tune:   Config keys and suppression\n"}) {
+  for (const char* part :
+       {"- setup:  lopwick is not configured in this repository yet\n",
+        "- triage: lopwick reported findings; what to do with them\n", "- tune:   Config keys and suppression\n"}) {
     EXPECT_TRUE(contains(full.out, part)) << part << full.out;
   }
   EXPECT_EQ(repo.lopwick({"help", "guide"}).out, full.out);
@@ -121,7 +123,8 @@ TEST(CommandLine, UsageNamesTheInvokedFile) {
   RunResult r = test::run_program(repo.path("lw"), {"--nope"}, repo.root(), test::test_env(repo.home()));
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(contains(r.err, "Usage: lw [OPTIONS] [PATH]... [COMMAND]\n")) << r.err;
-  EXPECT_EQ(test::run_program(repo.path("lw"), {"-V"}, repo.root(), test::test_env(repo.home())).out, "lopwick 0.1.1\n");
+  EXPECT_EQ(test::run_program(repo.path("lw"), {"-V"}, repo.root(), test::test_env(repo.home())).out,
+            "lopwick 0.1.1\n");
 }
 
 TEST(CommandLine, UsageErrorsExitWithStatusTwoAndNothingOnStandardOutput) {
@@ -225,8 +228,9 @@ TEST(CommandLine, NoCheckEnabledPrintsNoReport) {
 
 TEST(CommandLine, AnUnreadableCurrentDirectoryIsOneErrorLine) {
   TempRepo repo;
-  RunResult r = test::run_program("sh", {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --all", LOPWICK_BINARY},
-                                  repo.root(), test::test_env(repo.home()));
+  RunResult r =
+      test::run_program("sh", {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" --all", LOPWICK_BINARY},
+                        repo.root(), test::test_env(repo.home()));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "lopwick: cannot read the current directory: No such file or directory\n");
@@ -269,8 +273,8 @@ RunResult run_with_dead_stdout(const std::vector<std::string>& args, bool closed
 }
 
 TEST(CommandLine, AFailedWriteToStandardOutputIsAnErrorNotADeathBySignal) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"guide", "tune"}, std::vector<std::string>{"--version"},
-                                        std::vector<std::string>{"--help"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"guide", "tune"},
+                                        std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"}}) {
     RunResult closed = run_with_dead_stdout(args, true);
     EXPECT_EQ(closed.status, 2) << args[0];
     EXPECT_EQ(closed.err, "lopwick: failed to write to standard output: Bad file descriptor\n") << args[0];

@@ -71,7 +71,8 @@ TEST(GuideText, Setup) {
   EXPECT_EQ(fenced_block(lines, "bash"), std::vector<std::string>{"uv add --dev lopwick"});
   EXPECT_EQ(fenced_block(lines, "toml"), std::vector<std::string>{"[tool.lopwick]"});
   std::string text = guide_text(GuideTopic::Setup);
-  const char* steps[] = {"**1. Install.**", "**2. Configure.**", "**3. Run it on your changes.**", "**4. Exit codes.**"};
+  const char* steps[] = {"**1. Install.**", "**2. Configure.**", "**3. Run it on your changes.**",
+                         "**4. Exit codes.**"};
   size_t last = 0;
   for (const char* step : steps) {
     size_t at = text.find(std::string("\n") + step);
@@ -110,14 +111,15 @@ TEST(GuideText, Tune) {
   auto lines = lines_of(guide_text(GuideTopic::Tune));
   EXPECT_EQ(lines[0], "# lopwick guide: tune");
   EXPECT_EQ(lines[2], "# Tune lopwick");
-  EXPECT_EQ(fenced_block(lines, "toml"), (std::vector<std::string>{
-                                             "[tool.lopwick]",
-                                             "exclude = [\"migrations/**\"]",
-                                             "test-paths = [\"tests/**\", \"test_*.py\", \"*_test.py\", \"conftest.py\"]",
-                                             "ignore-decorators = [\"functools.cache\"]",
-                                             "public = [\"src/mypkg/api/**\"]",
-                                             "disable = [\"one-impl\"]",
-                                         }));
+  EXPECT_EQ(fenced_block(lines, "toml"),
+            (std::vector<std::string>{
+                "[tool.lopwick]",
+                "exclude = [\"migrations/**\"]",
+                "test-paths = [\"tests/**\", \"test_*.py\", \"*_test.py\", \"conftest.py\"]",
+                "ignore-decorators = [\"functools.cache\"]",
+                "public = [\"src/mypkg/api/**\"]",
+                "disable = [\"one-impl\"]",
+            }));
   for (const char* key : {"- `exclude`:", "- `test-paths`:", "- `ignore-decorators`:", "- `public`:", "- `disable`:"}) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(key, 0) == 0; }))
         << key;
@@ -196,7 +198,8 @@ TEST(GuideDetection, ExplicitTopicsIgnoreTheFileAndPrintTheWholeDocument) {
   }
   auto detected = repo.lopwick({"guide"});
   std::string triage = guide_text(GuideTopic::Triage);
-  EXPECT_EQ(detected.out, "# lopwick guide: configured via [tool.lopwick] -> triage" + triage.substr(triage.find('\n')));
+  EXPECT_EQ(detected.out,
+            "# lopwick guide: configured via [tool.lopwick] -> triage" + triage.substr(triage.find('\n')));
 }
 
 }  // namespace

@@ -71,27 +71,37 @@ TEST(LayoutE2E, DeclaredPackageRootsResolveTheTestsImports) {
     bool declared;
   } cases[] = {
       {"setuptools where", {{"pyproject.toml", "[tool.setuptools.packages.find]\nwhere = [\"lib\"]\n"}}, true},
-      {"setuptools where, a string", {{"pyproject.toml", "[tool.setuptools.packages.find]\nwhere = \"./lib/\"\n"}}, true},
+      {"setuptools where, a string",
+       {{"pyproject.toml", "[tool.setuptools.packages.find]\nwhere = \"./lib/\"\n"}},
+       true},
       {"setuptools package-dir", {{"pyproject.toml", "[tool.setuptools.package-dir]\npkg = \"lib/pkg\"\n"}}, true},
       {"hatch packages", {{"pyproject.toml", "[tool.hatch.build.targets.wheel]\npackages = [\"lib/pkg\"]\n"}}, true},
       {"poetry from", {{"pyproject.toml", "[tool.poetry]\npackages = [{include = \"pkg\", from = \"lib\"}]\n"}}, true},
       {"pdm package-dir", {{"pyproject.toml", "[tool.pdm.build]\npackage-dir = \"lib\"\n"}}, true},
       {"pytest pythonpath", {{"pyproject.toml", "[tool.pytest.ini_options]\npythonpath = \"lib\"\n"}}, true},
-      {"setup.cfg package_dir", {{"pyproject.toml", build}, {"setup.cfg", "[options]\npackage_dir =\n    = lib\n"}}, true},
+      {"setup.cfg package_dir",
+       {{"pyproject.toml", build}, {"setup.cfg", "[options]\npackage_dir =\n    = lib\n"}},
+       true},
       {"setup.cfg where", {{"pyproject.toml", build}, {"setup.cfg", "[options.packages.find]\nwhere = lib\n"}}, true},
       {"no declaration", {{"pyproject.toml", build}}, false},
       {"setup.cfg without a pyproject.toml", {{"setup.cfg", "[options.packages.find]\nwhere = lib\n"}}, false},
       {"a package-dir whose path does not end in the package",
-       {{"pyproject.toml", "[tool.setuptools.package-dir]\npkg = \"lib/other\"\n"}}, false},
-      {"absolute and parent names", {{"pyproject.toml", "[tool.setuptools.packages.find]\nwhere = [\"/lib\", \"../lib\"]\n"}}, false},
-      {"a value of the wrong type", {{"pyproject.toml", "[tool.setuptools.packages.find]\nwhere = {dir = \"lib\"}\n"}}, false},
+       {{"pyproject.toml", "[tool.setuptools.package-dir]\npkg = \"lib/other\"\n"}},
+       false},
+      {"absolute and parent names",
+       {{"pyproject.toml", "[tool.setuptools.packages.find]\nwhere = [\"/lib\", \"../lib\"]\n"}},
+       false},
+      {"a value of the wrong type",
+       {{"pyproject.toml", "[tool.setuptools.packages.find]\nwhere = {dir = \"lib\"}\n"}},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempRepo repo;
     write_all(repo, lib_layout());
     write_all(repo, c.metadata);
-    expect_run(repo.lopwick({"--all"}), c.declared ? std::string(kAreaFinding) : std::string(kScaleFinding) + kAreaFinding);
+    expect_run(repo.lopwick({"--all"}),
+               c.declared ? std::string(kAreaFinding) : std::string(kScaleFinding) + kAreaFinding);
   }
 }
 
@@ -183,7 +193,9 @@ TEST(LayoutE2E, PytestTestpathsTestAndDocTrees) {
       {"tox.ini", {{"tox.ini", "[tox]\nenvlist = py3\n\n[pytest]\ntestpaths = testing\n"}}, kShoutFinding},
       {"no testpaths", {}, std::string(kShoutFinding) + kMakeUserFinding},
       {"the root itself", {{"pytest.ini", "[pytest]\ntestpaths = .\n"}}, std::string(kShoutFinding) + kMakeUserFinding},
-      {"another section", {{"tox.ini", "[testenv]\ntestpaths = testing\n"}}, std::string(kShoutFinding) + kMakeUserFinding},
+      {"another section",
+       {{"tox.ini", "[testenv]\ntestpaths = testing\n"}},
+       std::string(kShoutFinding) + kMakeUserFinding},
       // A configured list replaces the default and pytest's directories alike.
       {"a configured test-paths",
        {{"pyproject.toml",
@@ -233,7 +245,8 @@ TEST(LayoutE2E, ChangedFilesInAnEnvironmentStayOutOfTheBaseRun) {
   for (const char* path : {"env/lib/site-packages/dep.py", "tools/node_modules/x.py", "tools/run.py"}) {
     repo.write(path, "print('gone')\n");
   }
-  expect_run(repo.lopwick({}), "dead-code lib.py:5 visible_fn\n  calls: 0 prod, 0 test\n  suggest: delete visible_fn\n");
+  expect_run(repo.lopwick({}),
+             "dead-code lib.py:5 visible_fn\n  calls: 0 prod, 0 test\n  suggest: delete visible_fn\n");
 }
 
 }  // namespace

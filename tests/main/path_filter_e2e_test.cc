@@ -47,7 +47,7 @@ TEST(PathArguments, ReportOnlyFindingsInOrBelowThePaths) {
       {{"--all", "top.py", "pkg2"}, "", c + top},
       {{"--all", "."}, "", d + a + b + c + top},
       {{"--all", "./guide"}, "", d},  // a path, not the subcommand
-      {{"--all", "sub"}, "pkg", b},  // relative to the current directory
+      {{"--all", "sub"}, "pkg", b},   // relative to the current directory
       {{"--all", "."}, "pkg", a + b},
       {{"--all", "../top.py"}, "pkg", top},
       {{"--all", "pkg/a.py/../sub"}, "", b},

@@ -51,8 +51,9 @@ TEST(PipelineDiff, MovedFunctionsAreNotNewWithinTheirFile) {
   repo.write("lib.py", "def orphan_fn():\n    return 1\n\n\ndef used_fn():\n    return 2\n");
   repo.write("tools.py", "def wanderer_fn():\n    return 3\n\n\ndef tool_fn():\n    return 4\n");
   repo.write("helpers.py", "def helper_fn():\n    return 5\n");
-  repo.write("app.py", "from lib import used_fn\nfrom tools import tool_fn\nfrom helpers import helper_fn\n"
-                       "used_fn()\ntool_fn()\nhelper_fn()\n");
+  repo.write("app.py",
+             "from lib import used_fn\nfrom tools import tool_fn\nfrom helpers import helper_fn\n"
+             "used_fn()\ntool_fn()\nhelper_fn()\n");
   repo.init_git_and_commit();
   repo.write("lib.py", "def used_fn():\n    return 2\n\n\ndef orphan_fn():\n    return 1\n");
   repo.write("tools.py", "def tool_fn():\n    return 4\n");
@@ -79,8 +80,9 @@ TEST(PipelineDiff, RenamedFilesKeepTheirFindings) {
   // Renamed with an unused function added.
   repo.write("pkg/helpers.py", tools + "\n\ndef added_fn():\n    return 4\n");
   expect_run(repo.lopwick({}), 1, dead("pkg/helpers.py:13", "added_fn"));
-  expect_run(repo.lopwick({"--all"}), 1,
-             dead("new name.py:1", "lone_fn") + dead("pkg/helpers.py:1", "stale_fn") + dead("pkg/helpers.py:13", "added_fn"));
+  expect_run(
+      repo.lopwick({"--all"}), 1,
+      dead("new name.py:1", "lone_fn") + dead("pkg/helpers.py:1", "stale_fn") + dead("pkg/helpers.py:13", "added_fn"));
 }
 
 // Before the first commit everything staged is new; files not yet added stay out.
@@ -291,16 +293,25 @@ TEST(Pipeline, SameFindingsWithOneOrManyWorkers) {
     std::string n = std::to_string(i);
     repo.write("pkg/mod" + n + ".py",
                "from pkg.base import Base\n\n\n"
-               "def unused_" + n + "():\n    return 1\n\n\n"
-               "def _wrap_" + n + "(x, mode='a'):\n    return target_" + n + "(x)\n\n\n"
-               "def target_" + n + "(x):\n    return x\n\n\n"
-               "class Impl" + n + "(Base):\n    def run(self):\n        return " + n + "\n");
+               "def unused_" +
+                   n +
+                   "():\n    return 1\n\n\n"
+                   "def _wrap_" +
+                   n + "(x, mode='a'):\n    return target_" + n +
+                   "(x)\n\n\n"
+                   "def target_" +
+                   n +
+                   "(x):\n    return x\n\n\n"
+                   "class Impl" +
+                   n + "(Base):\n    def run(self):\n        return " + n + "\n");
     std::string call = "from pkg.mod" + n + " import _wrap_" + n + "\n_wrap_" + n + "(sys.argv)\n";
     app += call;
     if (i % 2 == 0) changed_app += call;
   }
   repo.write("pkg/__init__.py", "");
-  repo.write("pkg/base.py", "from abc import ABC, abstractmethod\n\n\nclass Base(ABC):\n    @abstractmethod\n    def run(self):\n        ...\n");
+  repo.write("pkg/base.py",
+             "from abc import ABC, abstractmethod\n\n\nclass Base(ABC):\n    @abstractmethod\n    def run(self):\n     "
+             "   ...\n");
   repo.write("app.py", app);
   repo.init_git_and_commit();
   // Half the wrappers lose their only caller.

@@ -37,12 +37,9 @@ TEST(Finding, IdsAndKeys) {
 
 TEST(Finding, SortIsStableByBytewisePathThenLine) {
   std::vector<Finding> findings{
-      dead("b.py", 3, "first"),
-      dead("\xc3\xa9.py", 1, "non-ascii"),  // bytes above 0x7F sort after ASCII
-      dead("a.py", 10, "ten"),
-      dead("B.py", 1, "upper"),
-      dead("a.py", 2, "two"),
-      dead("b.py", 3, "second"),
+      dead("b.py", 3, "first"),      dead("\xc3\xa9.py", 1, "non-ascii"),  // bytes above 0x7F sort after ASCII
+      dead("a.py", 10, "ten"),       dead("B.py", 1, "upper"),
+      dead("a.py", 2, "two"),        dead("b.py", 3, "second"),
       dead("a.py", 10, "ten-again"),
   };
   sort_findings(findings);

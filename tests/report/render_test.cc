@@ -157,7 +157,8 @@ TEST(RenderText, ConstParamGroupComposesOneSuggestionPartitionedByValue) {
 }
 
 TEST(RenderText, ThreeParametersOfOneFunction) {
-  std::vector<Finding> findings{param("g", "a", "None", ConstParamForm::NeverOverridden), param("g", "b", "None", ConstParamForm::NeverOverridden),
+  std::vector<Finding> findings{param("g", "a", "None", ConstParamForm::NeverOverridden),
+                                param("g", "b", "None", ConstParamForm::NeverOverridden),
                                 param("g", "c", "0", ConstParamForm::NeverOverridden)};
   EXPECT_EQ(render_text(findings),
             "const-param src/db.py:209 insert_history\n"
@@ -194,7 +195,9 @@ TEST(RenderText, ControlCharactersFromTheRepositoryAreEscaped) {
   DeadCode dead = dead_code({"tests/t\x1b[2J.py:1"});
   dead.path = "src/a\nb.py";
   dead.name = "f\x07\x7f";
-  dead.suggest = "delete \xc2\x9b" "31m f\tnow \xff";
+  dead.suggest =
+      "delete \xc2\x9b"
+      "31m f\tnow \xff";
   ConstParam p = param("g", "x\r", "'\x1b]0;title\x07'", ConstParamForm::SameLiteral, {"s\x01.py:1"});
   PassThrough pass = pass_through(TargetRef{"t\x1b", "at\n"});
   EXPECT_EQ(render_text({dead, p, pass}),
@@ -223,9 +226,12 @@ TEST(RenderJson, EveryVariantInItsKeyOrder) {
   ConstParam b = param("src/db.py:insert_history", "b", "0", ConstParamForm::SameLiteral);
   b.suggest = "drop b";
   b.keep_missing_reason = true;
-  std::vector<Finding> findings{one_impl(InterfaceKind::Protocol, 1), a, b,
+  std::vector<Finding> findings{one_impl(InterfaceKind::Protocol, 1),
+                                a,
+                                b,
                                 pass_through(TargetRef{"resolve_entry", "src/entries.py:459"}),
-                                pass_through(std::nullopt), dead_code({"tests/t.py:3"})};
+                                pass_through(std::nullopt),
+                                dead_code({"tests/t.py:3"})};
   EXPECT_EQ(render_json(findings), R"([
   {
     "check": "one-impl",

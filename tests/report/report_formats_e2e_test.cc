@@ -92,11 +92,12 @@ TEST(ReportFormats, SarifIsAValidLogWithPercentEncodedUris) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(schema_errors(repo, r.out), "");
-  for (const char* part : {"\"uri\": \"odd%20dir/a%2Cb%3Ac%25.py\",\n", "\"uriBaseId\": \"%SRCROOT%\"",
-                           "\"ruleId\": \"const-param\",\n          \"ruleIndex\": 1,\n",
-                           "\"text\": \"dead-code pkg/core.py:1 unused_helper\\n  calls: 0 prod, 0 test\\n  suggest: "
-                           "delete unused_helper\"\n",
-                           "\"startLine\": 5\n", "\"name\": \"lopwick\",\n          \"version\": \"" LOPWICK_VERSION "\""}) {
+  for (const char* part :
+       {"\"uri\": \"odd%20dir/a%2Cb%3Ac%25.py\",\n", "\"uriBaseId\": \"%SRCROOT%\"",
+        "\"ruleId\": \"const-param\",\n          \"ruleIndex\": 1,\n",
+        "\"text\": \"dead-code pkg/core.py:1 unused_helper\\n  calls: 0 prod, 0 test\\n  suggest: "
+        "delete unused_helper\"\n",
+        "\"startLine\": 5\n", "\"name\": \"lopwick\",\n          \"version\": \"" LOPWICK_VERSION "\""}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   }
   // No findings still gives a complete log, one code scanning accepts as "nothing found".
@@ -184,14 +185,16 @@ TEST(ReportFormats, ColourOnlyWhenAskedForOrOnATerminal) {
   RunResult always = test::run_program(LOPWICK_BINARY, {"--all", "--color=always"}, repo.root(), env);
   EXPECT_EQ(always.out, kColored);  // the explicit choice wins over the variable
   // Colour never changes the JSON report.
-  EXPECT_EQ(repo.lopwick({"--all", "--format", "json", "--color", "always"}).out, repo.lopwick({"--all", "--format", "json"}).out);
+  EXPECT_EQ(repo.lopwick({"--all", "--format", "json", "--color", "always"}).out,
+            repo.lopwick({"--all", "--format", "json"}).out);
 }
 
 // Runs lopwick on a pseudo-terminal (script(1) gives it one); the terminal turns "\n" into "\r\n".
 std::string on_terminal(const TempRepo& repo, const std::string& no_color) {
   auto env = test::test_env(repo.home());
   env["NO_COLOR"] = no_color;
-  RunResult r = test::run_program("script", {"-qec", std::string(LOPWICK_BINARY) + " --all", "/dev/null"}, repo.root(), env);
+  RunResult r =
+      test::run_program("script", {"-qec", std::string(LOPWICK_BINARY) + " --all", "/dev/null"}, repo.root(), env);
   EXPECT_EQ(r.status, 1) << r.err;
   return std::regex_replace(r.out, std::regex("\r\n"), "\n");
 }

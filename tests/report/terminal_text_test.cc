@@ -17,7 +17,10 @@ TEST(TerminalText, EscapesControlCharactersOnly) {
       {"\x7f", "\\u{7f}"},
       {"\xc2\x80\xc2\x9b\xc2\x9f", "\\u{80}\\u{9b}\\u{9f}"},             // C1 controls
       {"\xc2\xa0\xc3\xa9\xe2\x86\x92", "\xc2\xa0\xc3\xa9\xe2\x86\x92"},  // U+00A0 and above kept
-      {"a\x9b" "b\xff", "a\xef\xbf\xbd" "b\xef\xbf\xbd"},               // stray bytes: U+FFFD
+      {"a\x9b"
+       "b\xff",
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd"},  // stray bytes: U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(terminal_safe(c.in), c.out) << c.in;
 }

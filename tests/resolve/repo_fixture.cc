@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "base/glob.h"
 #include "index/index_file.h"
 #include "index/merge.h"
-#include "base/glob.h"
 
 namespace lw::test {
 

@@ -30,7 +30,7 @@ struct IndexedRepo {
 // (or the given ones), then merges them. A text that does not index fails the test.
 IndexedRepo index_repo(const std::map<std::string, std::string>& files, const std::vector<std::string>& roots = {""},
                        const std::vector<std::string>& test_paths = {"tests/**", "test_*.py", "*_test.py",
-                                                                      "conftest.py"});
+                                                                     "conftest.py"});
 
 // "function pkg/mod.py:Cls.f", "class a.py:C", "constant X@a.py", "module pkg.mod", "Abc",
 // "AbcMeta", "Protocol", "Neutral", "External", "Unresolved".

@@ -250,43 +250,43 @@ TEST(Resolver, ModuleLevelKinds) {
 TEST(Resolver, ScopesFollowPythonRules) {
   auto repo = index_repo({
       {"mod.py",
-       "def tidy(v):\n"                // 1
-       "    return v\n"                // 2
-       "\n"                            // 3
-       "class Cleaner:\n"              // 4
-       "    def tidy(self, v):\n"      // 5
-       "        return v\n"            // 6
-       "    def run(self, v):\n"       // 7
-       "        return tidy(v)\n"      // 8
-       "    limit = tidy(3)\n"         // 9
-       "\n"                            // 10
-       "def outer(v):\n"               // 11
-       "    from tools import clean\n"  // 12
-       "    return clean(v)\n"         // 13
-       "\n"                            // 14
-       "def other(v):\n"               // 15
-       "    from tools import clean\n"  // 16
-       "    def clean(x):\n"           // 17
-       "        return x\n"            // 18
-       "    return clean(v)\n"         // 19
-       "\n"                            // 20
-       "def nested(v):\n"              // 21
-       "    def helper(x):\n"          // 22
-       "        return x\n"            // 23
-       "    def inner():\n"            // 24
-       "        return helper(v)\n"    // 25
-       "    return inner()\n"          // 26
-       "\n"                            // 27
-       "def twice(v):\n"               // 28
-       "    def h(x):\n"               // 29
-       "        return x\n"            // 30
-       "    def h(x):\n"               // 31
-       "        return x\n"            // 32
-       "    return h(v)\n"             // 33
-       "\n"                            // 34
-       "def local(v):\n"               // 35
-       "    import tools as t\n"       // 36
-       "    tidy = v\n"                // 37
+       "def tidy(v):\n"                   // 1
+       "    return v\n"                   // 2
+       "\n"                               // 3
+       "class Cleaner:\n"                 // 4
+       "    def tidy(self, v):\n"         // 5
+       "        return v\n"               // 6
+       "    def run(self, v):\n"          // 7
+       "        return tidy(v)\n"         // 8
+       "    limit = tidy(3)\n"            // 9
+       "\n"                               // 10
+       "def outer(v):\n"                  // 11
+       "    from tools import clean\n"    // 12
+       "    return clean(v)\n"            // 13
+       "\n"                               // 14
+       "def other(v):\n"                  // 15
+       "    from tools import clean\n"    // 16
+       "    def clean(x):\n"              // 17
+       "        return x\n"               // 18
+       "    return clean(v)\n"            // 19
+       "\n"                               // 20
+       "def nested(v):\n"                 // 21
+       "    def helper(x):\n"             // 22
+       "        return x\n"               // 23
+       "    def inner():\n"               // 24
+       "        return helper(v)\n"       // 25
+       "    return inner()\n"             // 26
+       "\n"                               // 27
+       "def twice(v):\n"                  // 28
+       "    def h(x):\n"                  // 29
+       "        return x\n"               // 30
+       "    def h(x):\n"                  // 31
+       "        return x\n"               // 32
+       "    return h(v)\n"                // 33
+       "\n"                               // 34
+       "def local(v):\n"                  // 35
+       "    import tools as t\n"          // 36
+       "    tidy = v\n"                   // 37
        "    return tidy(t.clean(v))\n"},  // 38
       {"tools.py", "def clean(v):\n    return v\n"},
   });

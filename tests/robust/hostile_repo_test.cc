@@ -75,8 +75,8 @@ const Named kNames[] = {
 const char* const kEscapeName = "names/esc\x1B[31m.py";
 
 std::string unused_block(const std::string& shown_path, uint32_t line, const std::string& name) {
-  return "dead-code " + shown_path + ":" + std::to_string(line) + " " + name + "\n  calls: 0 prod, 0 test\n  suggest: delete " +
-         name + "\n";
+  return "dead-code " + shown_path + ":" + std::to_string(line) + " " + name +
+         "\n  calls: 0 prod, 0 test\n  suggest: delete " + name + "\n";
 }
 
 // 30 MB: comment lines, then one function.
@@ -157,8 +157,8 @@ void write_untracked(const TempRepo& repo, const std::string& outside) {
   fs::create_directories(outside);
   std::ofstream(outside + "/ext.py") << "def outside_fn():\n    return 2\n";
   fs::create_symlink(outside + "/ext.py", repo.path("link_out.py"));  // a file outside: read
-  fs::create_directory_symlink(outside, repo.path("outside_dir"));     // a directory outside: not entered
-  fs::create_directory_symlink(".", repo.path("names/self"));          // loops back: not entered
+  fs::create_directory_symlink(outside, repo.path("outside_dir"));    // a directory outside: not entered
+  fs::create_directory_symlink(".", repo.path("names/self"));         // loops back: not entered
   // FIFOs where Python files and ignore files are looked for; opening one to read would wait
   // for a writer forever.
   ASSERT_EQ(mkfifo(repo.path("x.py").c_str(), 0644), 0);
@@ -184,7 +184,8 @@ TEST_F(HostileRepo, EveryHazardAtOnce) {
   write_untracked(repo, outside);
   // Changed in the working tree: every hostile name gets a second unused function.
   for (const Named& n : kNames) {
-    repo.write("names/" + n.file, "def " + n.function + "():\n    return 1\n\n\ndef new_" + n.function + "():\n    return 2\n");
+    repo.write("names/" + n.file,
+               "def " + n.function + "():\n    return 1\n\n\ndef new_" + n.function + "():\n    return 2\n");
   }
   repo.give_to_unprivileged_user();
   fs::permissions(repo.path("secret.py"), fs::perms::none);
@@ -243,8 +244,7 @@ TEST_F(HostileRepo, WalkErrorsEndTheRun) {
     std::function<void(const TempRepo&)> make;
     std::string error;  // after the root and "/"
   } cases[] = {
-      {"a link to itself",
-       [](const TempRepo& r) { fs::create_symlink("loop.py", r.path("loop.py")); },
+      {"a link to itself", [](const TempRepo& r) { fs::create_symlink("loop.py", r.path("loop.py")); },
        "loop.py: Too many levels of symbolic links"},
       {"two links to each other",
        [](const TempRepo& r) {

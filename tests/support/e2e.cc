@@ -144,7 +144,8 @@ TempRepo::~TempRepo() {
   // Make everything removable again (tests may have taken permissions away).
   for (auto it = fs::recursive_directory_iterator(base_, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(base_, ec);
 }

@@ -46,7 +46,9 @@ TEST_F(WalkTest, ClassifiesFiles) {
   repo.write("tool.PY", "upper_ext_fn\n");
   repo.write("lib.pyi", "stub_fn\n");
   repo.write("pkg/.py", "");
-  repo.write("README.md", "call build_report, then render-page; 2fa_setup \xC3\xBC" "ber_fn\n");
+  repo.write("README.md",
+             "call build_report, then render-page; 2fa_setup \xC3\xBC"
+             "ber_fn\n");
   repo.write("Makefile", "make_target:\n");
   repo.write("py.typed", "typed_word\n");
   repo.write("src/pkg/py.typed", "");
@@ -58,8 +60,10 @@ TEST_F(WalkTest, ClassifiesFiles) {
   EXPECT_EQ(w.facts.python_files[0].full_path, repo.root() + "/a.py");
   EXPECT_EQ(w.facts.typed_dirs, (Paths{"", "src/pkg/"}));
   EXPECT_EQ(w.facts.project_dirs, (Paths{"", "libs/a/"}));
-  for (const char* word : {"upper_ext_fn", "stub_fn", "build_report", "render", "page", "\xC3\xBC" "ber_fn", "make_target",
-                           "root_project", "name"}) {
+  for (const char* word : {"upper_ext_fn", "stub_fn", "build_report", "render", "page",
+                           "\xC3\xBC"
+                           "ber_fn",
+                           "make_target", "root_project", "name"}) {
     EXPECT_TRUE(has_word(w, word)) << word;
   }
   for (const char* word : {"fa_setup", "2fa_setup", "typed_word"}) EXPECT_FALSE(has_word(w, word)) << word;
@@ -175,14 +179,14 @@ TEST_F(WalkTest, EnvironmentsAndInstalledPackagesAreNeverEntered) {
   repo.write("tools/helper.py", "");
   repo.write("conda/conda-meta/history", "");
   repo.write("conda/lib/x.py", "");
-  repo.write("not-conda/conda-meta", "");      // a file of that name marks nothing
+  repo.write("not-conda/conda-meta", "");  // a file of that name marks nothing
   repo.write("not-conda/a.py", "");
   repo.write("not-venv/pyvenv.cfg/x.py", "");  // nor does a directory named pyvenv.cfg
   repo.write("lib/site-packages/x.py", "");
   repo.write("pkg/__pypackages__/3.11/lib/x.py", "");
   repo.write("web/node_modules/pkg/x.py", "");
   repo.write("web/app.py", "");
-  repo.write("pkg/node_modules.py", "");      // only directories are passed over
+  repo.write("pkg/node_modules.py", "");  // only directories are passed over
   WalkOutput w = walk();
   EXPECT_EQ(paths(w), (Paths{"not-conda/a.py", "not-venv/pyvenv.cfg/x.py", "pkg/node_modules.py", "tools/helper.py",
                              "web/app.py"}));
@@ -193,10 +197,11 @@ TEST_F(WalkTest, EnvironmentsAndInstalledPackagesAreNeverEntered) {
     const char* path;
     bool walked;
   } cases[] = {
-      {"venv/new.py", false},         {"tools/env/bin/x.py", false}, {"conda/x.py", false},
-      {"a/site-packages/x.py", false}, {"__pypackages__/x.py", false}, {"node_modules/x.py", false},
-      {"tools/x.py", true},            {"venv.py", true},               {"site-packages.py", true},
-      {"tools/envy/x.py", true},
+      {"venv/new.py", false},         {"tools/env/bin/x.py", false},
+      {"conda/x.py", false},          {"a/site-packages/x.py", false},
+      {"__pypackages__/x.py", false}, {"node_modules/x.py", false},
+      {"tools/x.py", true},           {"venv.py", true},
+      {"site-packages.py", true},     {"tools/envy/x.py", true},
   };
   for (const auto& c : cases) EXPECT_EQ(would_walk(w, none, c.path), c.walked) << c.path;
 
@@ -278,8 +283,8 @@ TEST_F(WalkTest, FifosAndSocketsAreNeverOpened) {
 std::string run_unprivileged(const std::string& base, const std::function<std::string()>& fn) {
   if (geteuid() != 0) return fn();
   // The temporary tree must be reachable for the unprivileged user.
-  fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   pid_t pid = fork();
@@ -376,7 +381,8 @@ TEST_F(WalkTest, WordScanLimits) {
 }
 
 TEST_F(WalkTest, WordsDoNotDependOnWorkers) {
-  for (int i = 0; i < 60; ++i) repo.write("docs/f" + std::to_string(i) + ".md", "word_" + std::to_string(i) + " shared\n");
+  for (int i = 0; i < 60; ++i)
+    repo.write("docs/f" + std::to_string(i) + ".md", "word_" + std::to_string(i) + " shared\n");
   WordSet one = walk({}, 1).facts.text_words;
   WordSet many = walk({}, 7).facts.text_words;
   EXPECT_EQ(one, many);
@@ -423,8 +429,8 @@ TEST(SourceRoots, DeclaredPackageDirs) {
   RepositoryFacts facts;
   facts.project_dirs = {"", "libs/a/"};
   facts.package_dirs = {"", "empty/", "lib/", "libs/a/", "libs/a/code/", "other/", "src/"};
-  facts.python_files = {{"", "lib/pkg/mod.py"},      {"", "lib/src/x.py"}, {"", "libs/a/code/a/x.py"},
-                        {"", "other.py"},            {"", "src/pkg/y.py"}};
+  facts.python_files = {
+      {"", "lib/pkg/mod.py"}, {"", "lib/src/x.py"}, {"", "libs/a/code/a/x.py"}, {"", "other.py"}, {"", "src/pkg/y.py"}};
   EXPECT_EQ(source_roots(facts), (Paths{"", "lib/", "libs/a/", "libs/a/code/", "src/"}));
 }
 

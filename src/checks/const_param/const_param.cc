@@ -59,8 +59,7 @@ struct Reference {
 
 // The references the function's parameters are judged on, or nullopt when the function is
 // skipped as a whole.
-std::optional<std::vector<Reference>> judged_references(const Callers& callers, FunctionId id,
-                                                        const CheckConfig& cfg) {
+std::optional<std::vector<Reference>> judged_references(const Callers& callers, FunctionId id, const CheckConfig& cfg) {
   const RepoIndex& index = callers.index();
   const FunctionDef& f = index.functions[id];
   if (is_exempt(callers, id, cfg)) return std::nullopt;
@@ -101,13 +100,14 @@ ByNameCalls bind_by_name(const Callers& callers, const FunctionDef& f) {
       return out;
     }
     // A call that does not bind reaches some other function of that name.
-    if (auto bindings = bind_arguments(f.params, call, takes_receiver(f.method_kind))) out.binding.push_back({&call, *bindings});
+    if (auto bindings = bind_arguments(f.params, call, takes_receiver(f.method_kind)))
+      out.binding.push_back({&call, *bindings});
   }
   return out;
 }
 
-bool by_name_calls_agree(const Resolver& resolver, const ByNameCalls& calls, const Param& p,
-                         const ParamValue& common, const ParamValue& default_value) {
+bool by_name_calls_agree(const Resolver& resolver, const ByNameCalls& calls, const Param& p, const ParamValue& common,
+                         const ParamValue& default_value) {
   if (calls.splat) return false;
   for (const auto& c : calls.binding)
     if (!same_value(call_value(resolver, *c.call, c.bindings, p, default_value), common)) return false;
@@ -154,7 +154,8 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
     out.value = std::string(first_explicit->text);
   }
   out.sites = format_sites(std::move(sites));
-  out.dropped = out.sites.empty() ? std::string(p.name) : p.name + " (and the argument at " + site_list(out.sites) + ")";
+  out.dropped =
+      out.sites.empty() ? std::string(p.name) : p.name + " (and the argument at " + site_list(out.sites) + ")";
   out.suggest = "drop " + out.dropped + ", use " + out.value + " inline";
   return out;
 }

@@ -41,8 +41,8 @@ bool in_typed_package(const std::string& path, const RepositoryFacts& facts) {
   return false;
 }
 
-bool is_dropped(const RepoIndex& index, const Callers& callers, const CheckConfig& cfg,
-                const RepositoryFacts& facts, const EntryPointSet& entry_points, FunctionId id) {
+bool is_dropped(const RepoIndex& index, const Callers& callers, const CheckConfig& cfg, const RepositoryFacts& facts,
+                const EntryPointSet& entry_points, FunctionId id) {
   const FunctionDef& f = index.functions[id];
   if (entry_points.count(id)) return true;
   if (is_exempt(callers, id, cfg)) return true;

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "checks/exempt.h"
-#include "report/finding.h"
 #include "checks/one_impl/class_facts.h"
+#include "report/finding.h"
 
 namespace lw {
 

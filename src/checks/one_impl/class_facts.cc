@@ -11,8 +11,7 @@ namespace {
 
 // Sorts the bases of one class into the repository classes and the three flags; collects the
 // names of bases that might still be repository classes nobody can see.
-void classify_bases(const Resolver& resolver, const ClassDef& cls, ClassInfo& info,
-                    AtomSet& unresolved_names) {
+void classify_bases(const Resolver& resolver, const ClassDef& cls, ClassInfo& info, AtomSet& unresolved_names) {
   for (const DottedName& base : cls.bases) {
     if (base.empty()) {
       info.foreign_base = true;

@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "index/records.h"
 #include "checks/one_impl/method_set.h"
+#include "index/records.h"
 #include "resolve/resolver.h"
 
 namespace lw {

@@ -11,9 +11,7 @@ namespace {
 // in the large one costs less.
 constexpr size_t kLookupRatio = 16;
 
-bool contains(const MethodSet& set, std::string_view name) {
-  return std::binary_search(set.begin(), set.end(), name);
-}
+bool contains(const MethodSet& set, std::string_view name) { return std::binary_search(set.begin(), set.end(), name); }
 
 }  // namespace
 

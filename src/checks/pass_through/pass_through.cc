@@ -37,8 +37,7 @@ bool reached_by_name(const Callers& callers, const FunctionDef& f) {
 
 // A private one-liner that does nothing a caller could not write inline.
 bool is_plain_one_liner(const FunctionDef& f) {
-  return is_private_name(f.name) && f.decorators.empty() && f.one_liner && !f.nested && !f.returns_bool &&
-         !f.any_param;
+  return is_private_name(f.name) && f.decorators.empty() && f.one_liner && !f.nested && !f.returns_bool && !f.any_param;
 }
 
 // The body renames a call that leaves the repository, handing on only what it received.
@@ -138,7 +137,8 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   finding.sites = format_sites(std::move(sites));
   if (forward) {
     const FunctionDef& target = index.functions[forward->target];
-    finding.target = TargetRef{std::string(target.qualified_name), index.files[target.file].path + ":" + std::to_string(target.line)};
+    finding.target = TargetRef{std::string(target.qualified_name),
+                               index.files[target.file].path + ":" + std::to_string(target.line)};
   }
   finding.suggest = suggestion(index, f, finding, forward);
 

@@ -9,6 +9,7 @@
 
 namespace lw {
 
-std::vector<Finding> run_pass_through(const Callers& callers, const CheckConfig& cfg, const EntryPointSet& entry_points);
+std::vector<Finding> run_pass_through(const Callers& callers, const CheckConfig& cfg,
+                                      const EntryPointSet& entry_points);
 
 }  // namespace lw

@@ -68,14 +68,14 @@ const std::string kStoreAbc =
     "        return \"store\"\n";
 
 const std::string kStore = kStoreAbc +
-    "\n"
-    "\n"
-    "class SqliteStore(Store):\n"
-    "    def get(self, key):\n"
-    "        return key\n"
-    "\n"
-    "    def put(self, key, value):\n"
-    "        return None\n";
+                           "\n"
+                           "\n"
+                           "class SqliteStore(Store):\n"
+                           "    def get(self, key):\n"
+                           "        return key\n"
+                           "\n"
+                           "    def put(self, key, value):\n"
+                           "        return None\n";
 
 const char* const kStoreFinding =
     "one-impl pkg/store.py:4 Store (ABC, 2 abstract methods)\n"
@@ -96,35 +96,34 @@ const char* const kSecondStore =
     "        return None\n";
 
 TEST(OneImplE2E, AbcWithOneImplementationAndItsVetoes) {
-  run_cases(store_repo(),
-            {
-                {"one implementation", {}, kStoreFinding},
-                {"a second one in production", {{"pkg/memory.py", kSecondStore}}, ""},
-                {"a second one in a test file", {{"tests/test_store.py", kSecondStore}}, ""},
-                {"the only one is a test double",
-                 {{"pkg/store.py", kStoreAbc}, {"tests/test_store.py", kSecondStore}},
-                 ""},
-                {"a partial second one does not count",
-                 {{"pkg/memory.py",
-                   "from pkg.store import Store\n"
-                   "\n"
-                   "\n"
-                   "class HalfStore(Store):\n"
-                   "    def get(self, key):\n"
-                   "        return None\n"}},
-                 kStoreFinding},
-                {"a plain class is no interface",
-                 {{"pkg/store.py",
-                   "class Store:\n"
-                   "    def get(self, key):\n"
-                   "        return None\n"
-                   "\n"
-                   "\n"
-                   "class SqliteStore(Store):\n"
-                   "    def get(self, key):\n"
-                   "        return key\n"}},
-                 ""},
-            });
+  run_cases(
+      store_repo(),
+      {
+          {"one implementation", {}, kStoreFinding},
+          {"a second one in production", {{"pkg/memory.py", kSecondStore}}, ""},
+          {"a second one in a test file", {{"tests/test_store.py", kSecondStore}}, ""},
+          {"the only one is a test double", {{"pkg/store.py", kStoreAbc}, {"tests/test_store.py", kSecondStore}}, ""},
+          {"a partial second one does not count",
+           {{"pkg/memory.py",
+             "from pkg.store import Store\n"
+             "\n"
+             "\n"
+             "class HalfStore(Store):\n"
+             "    def get(self, key):\n"
+             "        return None\n"}},
+           kStoreFinding},
+          {"a plain class is no interface",
+           {{"pkg/store.py",
+             "class Store:\n"
+             "    def get(self, key):\n"
+             "        return None\n"
+             "\n"
+             "\n"
+             "class SqliteStore(Store):\n"
+             "    def get(self, key):\n"
+             "        return key\n"}},
+           ""},
+      });
 }
 
 TEST(OneImplE2E, JsonReport) {
@@ -271,43 +270,42 @@ TEST(OneImplE2E, StructuralProtocolImplementations) {
 // Each way of using the interface from places the index cannot follow keeps it silent.
 TEST(OneImplE2E, InterfacesUsedFromOutside) {
   Files base = store_repo();
-  run_cases(base,
-            {
-                {"listed in __all__", {{"pkg/api.py", "__all__ = [\"Store\"]\n"}}, ""},
-                {"re-exported by the package", {{"pkg/__init__.py", "from pkg.store import Store\n"}}, ""},
-                {"registered with",
-                 {{"pkg/virtual.py",
-                   "from pkg.store import Store\n"
-                   "\n"
-                   "\n"
-                   "@Store.register\n"
-                   "class Virtual:\n"
-                   "    pass\n"}},
-                 ""},
-                {"a subclass through a variable of the same name",
-                 {{"pkg/legacy.py",
-                   "from pkg import store\n"
-                   "\n"
-                   "Store = store.Store\n"
-                   "\n"
-                   "\n"
-                   "class Legacy(Store):\n"
-                   "    pass\n"}},
-                 ""},
-                {"a subclass with a base from another library",
-                 {{"pkg/remote.py",
-                   "import redis\n"
-                   "\n"
-                   "from pkg.store import Store\n"
-                   "\n"
-                   "\n"
-                   "class RemoteStore(Store, redis.Client):\n"
-                   "    pass\n"}},
-                 ""},
-                {"imported elsewhere but not re-exported",
-                 {{"pkg/use.py", "from pkg.store import Store\n"}},
-                 kStoreFinding},
-            });
+  run_cases(
+      base,
+      {
+          {"listed in __all__", {{"pkg/api.py", "__all__ = [\"Store\"]\n"}}, ""},
+          {"re-exported by the package", {{"pkg/__init__.py", "from pkg.store import Store\n"}}, ""},
+          {"registered with",
+           {{"pkg/virtual.py",
+             "from pkg.store import Store\n"
+             "\n"
+             "\n"
+             "@Store.register\n"
+             "class Virtual:\n"
+             "    pass\n"}},
+           ""},
+          {"a subclass through a variable of the same name",
+           {{"pkg/legacy.py",
+             "from pkg import store\n"
+             "\n"
+             "Store = store.Store\n"
+             "\n"
+             "\n"
+             "class Legacy(Store):\n"
+             "    pass\n"}},
+           ""},
+          {"a subclass with a base from another library",
+           {{"pkg/remote.py",
+             "import redis\n"
+             "\n"
+             "from pkg.store import Store\n"
+             "\n"
+             "\n"
+             "class RemoteStore(Store, redis.Client):\n"
+             "    pass\n"}},
+           ""},
+          {"imported elsewhere but not re-exported", {{"pkg/use.py", "from pkg.store import Store\n"}}, kStoreFinding},
+      });
 }
 
 TEST(OneImplE2E, KeepCommentWithAndWithoutReason) {
@@ -376,7 +374,9 @@ TEST(OneImplE2E, LongChainsAndCyclesAreSafe) {
                     "        return 0\n"}});
   const std::string expected =
       "one-impl pkg/chain.py:4 C0 (ABC, 1 abstract methods)\n"
-      "  impl: pkg/chain.py:" + std::to_string(leaf_line) + " Leaf\n"
+      "  impl: pkg/chain.py:" +
+      std::to_string(leaf_line) +
+      " Leaf\n"
       "  suggest: inline into Leaf, delete C0\n"
       // Inside the cycle each class is the other's only subclass; Pong implements everything.
       "one-impl pkg/cycle.py:4 Ping (ABC, 1 abstract methods)\n"

@@ -71,7 +71,7 @@ TEST(Wrapper, ShortLiteralsAndConstantNames) {
   EXPECT_TRUE(is_constant_name(name({"DEFAULT_PORT"})));
   EXPECT_TRUE(is_constant_name(name({"MAX_2"})));
   EXPECT_TRUE(is_constant_name(name({"_X"})));
-  EXPECT_FALSE(is_constant_name(name({"X"})));  // too short
+  EXPECT_FALSE(is_constant_name(name({"X"})));   // too short
   EXPECT_FALSE(is_constant_name(name({"__"})));  // no letter
   EXPECT_FALSE(is_constant_name(name({"_2"})));
   EXPECT_FALSE(is_constant_name(name({"Mode"})));
@@ -84,10 +84,10 @@ TEST(Wrapper, SameArguments) {
   EXPECT_TRUE(same_arguments(call({pos(name({"a"})), pos(name({"b"}))}), shape));
   EXPECT_TRUE(same_arguments(call({pos(name({"a"})), kw("b", name({"b"}))}), shape));
   EXPECT_TRUE(same_arguments(call({kw("b", name({"b"})), kw("a", name({"a"}))}), shape));
-  EXPECT_FALSE(same_arguments(call({pos(name({"b"})), pos(name({"a"}))}), shape));       // swapped
-  EXPECT_FALSE(same_arguments(call({pos(name({"a"}))}), shape));                          // b dropped
-  EXPECT_FALSE(same_arguments(call({pos(name({"a"})), kw("a", name({"a"}))}), shape));    // b never handed on
-  EXPECT_FALSE(same_arguments(call({pos(name({"a"})), kw("c", name({"b"}))}), shape));    // renamed
+  EXPECT_FALSE(same_arguments(call({pos(name({"b"})), pos(name({"a"}))}), shape));      // swapped
+  EXPECT_FALSE(same_arguments(call({pos(name({"a"}))}), shape));                        // b dropped
+  EXPECT_FALSE(same_arguments(call({pos(name({"a"})), kw("a", name({"a"}))}), shape));  // b never handed on
+  EXPECT_FALSE(same_arguments(call({pos(name({"a"})), kw("c", name({"b"}))}), shape));  // renamed
   EXPECT_FALSE(same_arguments(call({pos(name({"a"})), pos(literal("1"))}), shape));
   const WrapperShape method = wrapper_shape(function(MethodKind::Instance, {"self"}));
   EXPECT_TRUE(same_arguments(call({}), method));
