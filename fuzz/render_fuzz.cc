@@ -128,7 +128,7 @@ class JsonCheck {
     }
   }
   void value(int depth) {
-    require(depth < 8, "JSON depth");
+    require(depth < 16, "JSON depth");  // a SARIF log nests ten levels deep
     blanks();
     require(pos_ < s_.size(), "JSON value");
     char c = s_[pos_];
