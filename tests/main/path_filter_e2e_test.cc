@@ -7,18 +7,10 @@
 namespace lw {
 namespace {
 
+using test::dead;
+using test::expect_run;
 using test::RunResult;
 using test::TempRepo;
-
-std::string dead(const std::string& where, const std::string& name) {
-  return "dead-code " + where + " " + name + "\n  calls: 0 prod, 0 test\n  suggest: delete " + name + "\n";
-}
-
-void expect_run(const RunResult& r, int status, const std::string& out, const std::string& err = "") {
-  EXPECT_EQ(r.status, status);
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
-}
 
 // One unused function per file; "pkg2" shares a prefix with "pkg" and "guide" a name with the
 // subcommand.

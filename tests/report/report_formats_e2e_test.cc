@@ -13,6 +13,7 @@
 namespace lw {
 namespace {
 
+using test::expect_run;
 using test::RunResult;
 using test::TempRepo;
 
@@ -26,12 +27,6 @@ void write_fixture(const TempRepo& repo) {
              "render(\"a\")\nrender(\"b\")\n");
   repo.write(kOddPath, "def stray_fn():\n    return 1\n");
   repo.init_git_and_commit();
-}
-
-void expect_run(const RunResult& r, int status, const std::string& out) {
-  EXPECT_EQ(r.status, status);
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, "");
 }
 
 TEST(ReportFormats, GithubIsOneEscapedWorkflowCommandPerFinding) {

@@ -198,4 +198,14 @@ RunResult TempRepo::lopwick(const std::vector<std::string>& args, const std::str
   return run_program(LOPWICK_BINARY, args, cwd, test_env(home_));
 }
 
+void expect_run(const RunResult& r, int status, const std::string& out, const std::string& err) {
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+}
+
+std::string dead(const std::string& where, const std::string& name) {
+  return "dead-code " + where + " " + name + "\n  calls: 0 prod, 0 test\n  suggest: delete " + name + "\n";
+}
+
 }  // namespace lw::test

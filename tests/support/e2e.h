@@ -72,4 +72,10 @@ class TempRepo {
 // The environment every test run gets: HOME, git identity, no system git config.
 std::map<std::string, std::string> test_env(const std::string& home);
 
+// Expects a run's exit status, standard output and standard error exactly.
+void expect_run(const RunResult& r, int status, const std::string& out, const std::string& err = "");
+
+// The text report's block for an unused function that nothing calls.
+std::string dead(const std::string& where, const std::string& name);
+
 }  // namespace lw::test
