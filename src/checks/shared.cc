@@ -47,7 +47,7 @@ std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, co
   ArgumentBindings out;
   size_t next_positional = start;
   for (const auto& arg : call.args) {
-    if (!arg.keyword) {
+    if (arg.positional()) {
       const size_t at = next_positional++;
       if (at < positional.size()) {
         const size_t p = positional[at];
@@ -59,7 +59,7 @@ std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, co
       }
       continue;
     }
-    auto it = named.find(*arg.keyword);
+    auto it = named.find(arg.keyword);
     if (it != named.end() && accepts_keyword(params[it->second].kind)) {
       const size_t p = it->second;
       if (taken[p]) return std::nullopt;

@@ -50,34 +50,34 @@ Atom Arena::intern(std::string_view text) {
   const uint64_t hash = hash_text(text);
   // Kept at most half full, so that probe runs stay short.
   if (2 * (interned_ + 1) > slots_.size()) {
-    std::vector<Slot> grown(std::max<size_t>(64, slots_.size() * 2));
+    std::vector<const detail::AtomRep*> grown(std::max<size_t>(64, slots_.size() * 2), nullptr);
     const size_t mask = grown.size() - 1;
-    for (const Slot& slot : slots_) {
-      if (!slot.rep) continue;
-      size_t i = slot.hash & mask;
-      while (grown[i].rep) i = (i + 1) & mask;
-      grown[i] = slot;
+    for (const detail::AtomRep* rep : slots_) {
+      if (!rep) continue;
+      size_t i = rep->hash() & mask;
+      while (grown[i]) i = (i + 1) & mask;
+      grown[i] = rep;
     }
     slots_.swap(grown);
   }
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
-  for (; slots_[i].rep; i = (i + 1) & mask) {
-    const detail::AtomRep* rep = slots_[i].rep;
-    if (slots_[i].hash == hash && rep->size == text.size() && std::memcmp(rep->data(), text.data(), text.size()) == 0)
+  for (; slots_[i]; i = (i + 1) & mask) {
+    const detail::AtomRep* rep = slots_[i];
+    if (rep->hash() == hash && rep->size == text.size() && std::memcmp(rep->data(), text.data(), text.size()) == 0)
       return Atom(rep);
   }
   void* at = allocate(sizeof(detail::AtomRep) + text.size(), alignof(detail::AtomRep));
   auto* rep = new (at) detail::AtomRep{static_cast<uint32_t>(hash), static_cast<uint32_t>(hash >> 32),
                                        static_cast<uint32_t>(text.size())};
   std::memcpy(const_cast<char*>(rep->data()), text.data(), text.size());
-  slots_[i] = Slot{hash, rep};
+  slots_[i] = rep;
   ++interned_;
   return Atom(rep);
 }
 
 void Arena::forget_texts() {
-  std::vector<Slot>().swap(slots_);
+  std::vector<const detail::AtomRep*>().swap(slots_);
   interned_ = 0;
 }
 

@@ -66,13 +66,11 @@ class Arena {
   size_t largest_block_;
   size_t held_ = 0;
   size_t used_ = 0;
-  // The interned texts: open addressing over a power-of-two table, each slot with its text's
-  // hash so that a probe reads the text only when the hashes agree.
-  struct Slot {
-    uint64_t hash = 0;
-    const detail::AtomRep* rep = nullptr;
-  };
-  std::vector<Slot> slots_;
+  // The interned texts: open addressing over a power-of-two table of the texts themselves.
+  // A slot is a bare pointer: the text's hash sits in front of its bytes, so a probe reads
+  // the hash from the same cache line it would compare next, and the table, alive while a
+  // worker indexes, is half the size it would be with the hash beside the pointer.
+  std::vector<const detail::AtomRep*> slots_;
   size_t interned_ = 0;
 };
 

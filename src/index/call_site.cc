@@ -133,7 +133,7 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
 
   if (s.is(arguments, g.generator_expression)) {
     // `f(x for x in xs)`: the generator is the one argument.
-    p.args.push_back(CallArg{classify_value(s, arguments, text_limit), std::nullopt});
+    p.args.push_back(CallArg{classify_value(s, arguments, text_limit), Atom()});
   } else if (!ts_node_is_null(arguments)) {
     p.args.reserve(ts_node_named_child_count(arguments));
     Children it(s, arguments);
@@ -150,7 +150,7 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
           p.args.push_back(CallArg{classify_value(s, value, text_limit), s.arena.intern(s.text_of(name))});
         }
       } else {
-        p.args.push_back(CallArg{classify_value(s, c, text_limit), std::nullopt});
+        p.args.push_back(CallArg{classify_value(s, c, text_limit), Atom()});
       }
     }
   }
@@ -165,7 +165,7 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
   CallSite& site = call.site;
   site.args = List<CallArg>::keep(*out.arena, call.args);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
-  if (plain && plain->name == "getattr" && site.args.size() >= 2 && !site.args[0].keyword && !site.args[1].keyword &&
+  if (plain && plain->name == "getattr" && site.args.size() >= 2 && site.args[0].positional() && site.args[1].positional() &&
       !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
     if (const auto* name = std::get_if<value_form::Name>(&site.args[0].value.form)) {
       out.getattr_sites.push_back(GetattrSite{site.scope, name->name});

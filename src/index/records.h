@@ -164,10 +164,13 @@ struct AnyMethod {  // a method of no known class
 }  // namespace callee
 using Callee = std::variant<callee::Plain, callee::Dotted, callee::SelfMethod, callee::SuperMethod, callee::AnyMethod>;
 
-// Positional(ExprValue) when `keyword` is absent, Keyword(ExprValue, name) otherwise.
+// Positional(ExprValue) when `keyword` is empty, Keyword(ExprValue, name) otherwise. A plain
+// atom rather than an optional one: a keyword is never empty, and the eight bytes saved count
+// once per argument of every call in the repository.
 struct CallArg {
   ExprValue value;
-  std::optional<Atom> keyword;
+  Atom keyword;
+  bool positional() const { return keyword.empty(); }
 };
 
 struct CallSite {

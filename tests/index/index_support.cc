@@ -63,7 +63,7 @@ std::string show(const ValueForm& f) {
 
 std::string show(const ExprValue& v) { return show(v.form) + " `" + v.text + "` @" + std::to_string(v.line); }
 
-std::string show(const CallArg& a) { return (a.keyword ? *a.keyword + "=" : std::string()) + show(a.value); }
+std::string show(const CallArg& a) { return (a.positional() ? std::string() : a.keyword + "=") + show(a.value); }
 
 std::string show(const CallSite& c) {
   std::string out = show(c.callee) + "(";

@@ -65,7 +65,7 @@ bool same_arguments(const CallSite& call, const WrapperShape& shape) {
   std::vector<bool> used(shape.own_params.size(), false);
   for (size_t i = 0; i < call.args.size(); ++i) {
     const CallArg& arg = call.args[i];
-    std::string_view name = arg.keyword ? arg.keyword->view() : std::string_view(shape.own_params[i]);
+    std::string_view name = !arg.positional() ? arg.keyword.view() : std::string_view(shape.own_params[i]);
     auto it = std::find(shape.own_params.begin(), shape.own_params.end(), name);
     if (it == shape.own_params.end() || !is_single_name(arg.value, name)) return false;
     const size_t at = static_cast<size_t>(it - shape.own_params.begin());
@@ -79,7 +79,7 @@ std::string argument_text(const CallSite& call) {
   std::string out;
   for (const auto& arg : call.args) {
     if (!out.empty()) out += ", ";
-    if (arg.keyword) out += *arg.keyword + "=";
+    if (!arg.positional()) out += arg.keyword + "=";
     out += arg.value.text;
   }
   return out;

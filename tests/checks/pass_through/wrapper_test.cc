@@ -34,7 +34,7 @@ CallSite call(std::vector<CallArg> args) {
   return c;
 }
 
-CallArg pos(ExprValue v) { return CallArg{std::move(v), std::nullopt}; }
+CallArg pos(ExprValue v) { return CallArg{std::move(v), Atom()}; }
 CallArg kw(const std::string& k, ExprValue v) { return CallArg{std::move(v), atom(k)}; }
 
 TEST(Wrapper, SelfNameOnlyForInstanceAndClassMethods) {
