@@ -45,9 +45,8 @@ void* Arena::allocate(size_t size, size_t align) {
   return at;
 }
 
-Atom Arena::intern(std::string_view text) {
+Atom Arena::intern(std::string_view text, uint64_t hash) {
   if (text.empty()) return Atom();
-  const uint64_t hash = hash_text(text);
   // Kept at most half full, so that probe runs stay short.
   if (2 * (interned_ + 1) > slots_.size()) {
     std::vector<const detail::AtomRep*> grown(std::max<size_t>(64, slots_.size() * 2), nullptr);

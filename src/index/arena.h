@@ -29,7 +29,9 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
 
   // The arena's atom for `text`: the same atom for the same text.
-  Atom intern(std::string_view text);
+  Atom intern(std::string_view text) { return intern(text, hash_text(text)); }
+  // The same, for a caller that has already taken `hash`, which must be hash_text(text).
+  Atom intern(std::string_view text, uint64_t hash);
 
   // A copy of `items` kept by the arena. Only plain records (atoms, spans, numbers) qualify.
   template <class T>

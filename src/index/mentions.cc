@@ -23,13 +23,30 @@ bool is_path_like(std::string_view value) {
 }  // namespace
 
 uint32_t MentionCollector::word(std::string_view text) {
-  auto [it, inserted] = index_.try_emplace(text, static_cast<uint32_t>(words_.size()));
-  if (inserted) words_.push_back(Word{text, Atom(), 0, 0, false});
-  return it->second;
+  if (2 * (words_.size() + 1) > slots_.size()) {
+    std::vector<uint32_t> grown(std::max<size_t>(256, slots_.size() * 2), 0);
+    const size_t mask = grown.size() - 1;
+    for (uint32_t k = 0; k < words_.size(); ++k) {
+      size_t i = words_[k].hash & mask;
+      while (grown[i]) i = (i + 1) & mask;
+      grown[i] = k + 1;
+    }
+    slots_.swap(grown);
+  }
+  const uint64_t hash = hash_text(text);
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  for (; slots_[i]; i = (i + 1) & mask) {
+    const Word& w = words_[slots_[i] - 1];
+    if (w.hash == hash && w.text == text) return slots_[i] - 1;
+  }
+  words_.push_back(Word{text, hash, Atom(), 0, 0, false});
+  slots_[i] = static_cast<uint32_t>(words_.size());
+  return slots_[i] - 1;
 }
 
 Atom MentionCollector::atom(Word& w) {
-  if (w.atom.empty()) w.atom = arena_.intern(w.text);
+  if (w.atom.empty()) w.atom = arena_.intern(w.text, w.hash);
   return w.atom;
 }
 
@@ -125,7 +142,7 @@ MentionTable MentionCollector::finish() {
     table.push_back(Mention{atom(words_[i]), kept.subspan(lines.start[i], words_[i].count)});
   }
   std::sort(table.begin(), table.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
-  index_.clear();
+  slots_.clear();
   words_.clear();
   mentions_.clear();
   return MentionTable::keep(arena_, table);

@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "index/records.h"
@@ -13,7 +12,8 @@ namespace lw {
 
 // The words of one file as the definition walk meets them: mentions with their lines, and
 // value uses in the order of their first occurrence. Words are looked up as views of the
-// file's text: a word repeated a thousand times is hashed each time but interned once.
+// file's text: a word repeated a thousand times is hashed each time but interned once, with
+// the hash already taken.
 class MentionCollector {
  public:
   explicit MentionCollector(Arena& arena) : arena_(arena) {}
@@ -35,6 +35,7 @@ class MentionCollector {
  private:
   struct Word {
     std::string_view text;
+    uint64_t hash = 0;       // hash_text(text)
     Atom atom;               // interned on first need
     uint32_t last_line = 0;  // 0: not mentioned yet
     uint32_t count = 0;      // lines recorded
@@ -47,7 +48,10 @@ class MentionCollector {
   void mark_value_use(uint32_t word, std::vector<Atom>& uses);
 
   Arena& arena_;
-  std::unordered_map<std::string_view, uint32_t> index_;  // text -> position in words_
+  // Open addressing over a power-of-two table, at most half full: 0 is a free slot, k the
+  // word at position k - 1 of words_. One small array per file instead of a heap node per
+  // distinct word.
+  std::vector<uint32_t> slots_;
   std::vector<Word> words_;
   std::vector<std::pair<uint32_t, uint32_t>> mentions_;  // (word, line) in document order
 };
