@@ -128,9 +128,16 @@ void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
   }
 }
 
-// Both merges. With `consume` set, a record no one else shares is moved out and released at
-// once; every other record is copied.
-RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
+// What a merge does with the snapshot's own shares of the records.
+enum class Shares {
+  Keep,     // leaves them as they were
+  Move,     // moves out a record no one else holds, copies the others
+  Release,  // copies every record, which another merge may be reading, and drops the share
+            // at once: a record is freed as soon as the last merge holding it has copied it
+};
+
+// Every merge. `owned` is the snapshot itself when its shares may be moved or dropped.
+RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, Shares shares) {
   RepoIndex repo;
   repo.files.reserve(snapshot.files.size());
   // The index's own arena: rebuilt tables and the words of files without an index.
@@ -149,18 +156,19 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
     next.calls += static_cast<CallId>(f.calls.size());
     // Files indexed by one worker share its arena: it is kept once.
     if (kept_arenas.insert(f.arena.get()).second) repo.arenas.push_back(f.arena);
-    if (consume && shared.use_count() == 1) {
-      std::shared_ptr<FileIndex> record = std::move(consume->files[path]);
+    if (shares == Shares::Move && shared.use_count() == 1) {
+      std::shared_ptr<FileIndex> record = std::move(owned->files[path]);
       append_file(*record, base, *own, repo);
     } else {
       append_file(f, base, *own, repo);
+      if (shares == Shares::Release) owned->files[path].reset();
     }
     base = next;
   }
   for (const auto& [path, words] : snapshot.unindexed) {
     if (!words) continue;
     for (const std::string& w : *words) repo.unindexed_words.insert(own->intern(w));
-    if (consume && words.use_count() == 1) consume->unindexed[path].reset();
+    if (shares == Shares::Release || (shares == Shares::Move && words.use_count() == 1)) owned->unindexed[path].reset();
   }
   own->forget_texts();
   repo.arenas.push_back(std::move(own));
@@ -169,11 +177,16 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* consume) {
 
 }  // namespace
 
-RepoIndex merge_snapshot(const Snapshot& snapshot) { return merge(snapshot, nullptr); }
+RepoIndex merge_snapshot(const Snapshot& snapshot) { return merge(snapshot, nullptr, Shares::Keep); }
 
 RepoIndex merge_snapshot(Snapshot&& snapshot) {
   Snapshot consumed = std::move(snapshot);
-  return merge(consumed, &consumed);
+  return merge(consumed, &consumed, Shares::Move);
+}
+
+RepoIndex merge_shared_snapshot(Snapshot&& snapshot) {
+  Snapshot released = std::move(snapshot);
+  return merge(released, &released, Shares::Release);
 }
 
 }  // namespace lw

@@ -26,4 +26,9 @@ RepoIndex merge_snapshot(const Snapshot& snapshot);
 // index rather than copied, and released as soon as it is.
 RepoIndex merge_snapshot(Snapshot&& snapshot);
 
+// The same, consuming a snapshot whose records another thread may be merging at the same
+// time: every record is only read and copied, and this snapshot's share of it is dropped as
+// soon as it is, so that two merges side by side never hold three copies of the records.
+RepoIndex merge_shared_snapshot(Snapshot&& snapshot);
+
 }  // namespace lw

@@ -139,10 +139,9 @@ std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, c
 }
 
 // The same for a snapshot whose records another thread is merging at the same time: they are
-// only read, never moved out, and this thread's shares are dropped once the index is built.
+// only read, never moved out, and this thread's share of each is dropped as soon as it is copied.
 std::vector<Finding> check_shared_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
-  RepoIndex index = merge_snapshot(static_cast<const Snapshot&>(snapshot));
-  snapshot = Snapshot{};
+  RepoIndex index = merge_shared_snapshot(std::move(snapshot));
   return run_checks(index, config, facts);
 }
 

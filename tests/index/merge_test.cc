@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -201,6 +202,31 @@ TEST(Merge, ConsumingMergeMovesOnlyWhatNoOtherSnapshotShares) {
   // The shared records were copied, not moved: the first snapshot still merges as before.
   EXPECT_EQ(current.files.at("a.py")->functions.size(), 1u);
   EXPECT_EQ(dump(merge_snapshot(std::move(current))), copied);
+}
+
+TEST(Merge, SharedMergesSideBySideCopyAndFreeEachRecordOnce) {
+  Sources sources = {{"a.py", "class A:\n    def m(self): self.m()\n"},
+                     {"b.py", "from a import A\nX = 1\ndef g(k=X): A().m(k)\n__all__ = ['g']\n"},
+                     {"gen.py", "# DO NOT EDIT\nword_of_gen = 1\n"}};
+  Snapshot current = snapshot_of(sources);
+  Snapshot base = current;
+  base.files["b.py"] = std::make_shared<FileIndex>(must_index("def g(): pass\n", SnippetOptions{"b.py"}));
+  const std::string current_copied = dump(merge_snapshot(current));
+  const std::string base_copied = dump(merge_snapshot(base));
+  std::weak_ptr<FileIndex> shared_record = current.files.at("a.py");
+  std::weak_ptr<FileIndex> own_record = base.files.at("b.py");
+
+  // As diff mode runs them: both at once, each releasing its shares as it goes.
+  std::string current_merged;
+  std::string base_merged;
+  std::thread base_run([&] { base_merged = dump(merge_shared_snapshot(std::move(base))); });
+  current_merged = dump(merge_shared_snapshot(std::move(current)));
+  base_run.join();
+  EXPECT_EQ(current_merged, current_copied);
+  EXPECT_EQ(base_merged, base_copied);
+  // Every record, shared or not, is gone once both merges are done with it.
+  EXPECT_TRUE(shared_record.expired());
+  EXPECT_TRUE(own_record.expired());
 }
 
 }  // namespace
