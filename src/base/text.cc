@@ -190,26 +190,44 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+namespace {
+
+enum class WordClass : uint8_t { None, Digit, Letter };  // Letter includes `_`
+
+// The class of the character at `pos`, which it steps past; ASCII is read without decoding.
+WordClass word_class_at(std::string_view text, size_t& pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) {
+    ++pos;
+    if (b == '_' || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) return WordClass::Letter;
+    return b >= '0' && b <= '9' ? WordClass::Digit : WordClass::None;
+  }
+  const char32_t c = next_code_point(text, pos);
+  if (is_unicode_alpha(c)) return WordClass::Letter;
+  return is_unicode_numeric(c) ? WordClass::Digit : WordClass::None;
+}
+
+}  // namespace
+
 void scan_words(std::string_view text, WordSet& out) {
-  size_t pos = 0, n = text.size();
+  size_t pos = 0;
+  const size_t n = text.size();
   while (pos < n) {
-    size_t start = pos;
-    char32_t c = next_code_point(text, pos);
-    bool word_char = c == '_' || is_unicode_alpha(c) || is_unicode_numeric(c);
-    if (!word_char) continue;
-    bool keep = c == '_' || is_unicode_alpha(c);
+    const size_t start = pos;
+    const WordClass first = word_class_at(text, pos);
+    if (first == WordClass::None) continue;
     size_t end = pos;
     while (pos < n) {
-      size_t before = pos;
-      char32_t d = next_code_point(text, pos);
-      if (d == '_' || is_unicode_alpha(d) || is_unicode_numeric(d)) {
-        end = pos;
-      } else {
+      const size_t before = pos;
+      if (word_class_at(text, pos) == WordClass::None) {
         pos = before;
         break;
       }
+      end = pos;
     }
-    if (keep) out.emplace(text.substr(start, end - start));
+    // A run that starts with a digit is a number, not a name. Inserting a string rather than
+    // emplacing one looks the word up before making a node: most words are there already.
+    if (first == WordClass::Letter) out.insert(std::string(text.substr(start, end - start)));
   }
 }
 

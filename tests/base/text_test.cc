@@ -51,8 +51,13 @@ TEST(Text, SplitLines) {
 
 TEST(Text, WordBoundaries) {
   WordSet w;
-  scan_words("foo_bar2 _x 2fa x-y caf\xC3\xA9 \xE2\x80\x94", w);
-  EXPECT_EQ(w, (WordSet{"foo_bar2", "_x", "x", "y", "caf\xC3\xA9"}));
+  // Non-ASCII digits continue a word but do not start one; a byte that is not UTF-8 ends one.
+  scan_words(
+      "foo_bar2 _x 2fa x-y caf\xC3\xA9 \xE2\x80\x94 a\xD9\xA3 \xD9\xA3"
+      "b p\xFF"
+      "q",
+      w);
+  EXPECT_EQ(w, (WordSet{"foo_bar2", "_x", "x", "y", "caf\xC3\xA9", "a\xD9\xA3", "p", "q"}));
 }
 
 TEST(Text, Trim) {
