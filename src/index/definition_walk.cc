@@ -11,9 +11,17 @@
 // may also name what is done when the node is left; a call is recorded there, once its
 // arguments are walked. A child that no rule picks is passed over.
 //
+// Balance: what a handler opens, its rule's leave closes (the pending call, the count of
+// enclosing calls and defaults). A handler that opens something always returns its rule, so
+// its node becomes a frame, and every frame is left exactly once.
+//
 // Order: records are appended as the walk enters nodes, in document order, except calls, which
 // are appended when left (so the calls nested in a call's arguments come first). Ids are
 // positions in those lists and later stages rely on them: a change here must keep the order.
+//
+// Guards: a static_assert gives every kind's handler a function; tests/index/node_handlers_test.cc
+// holds the kind table to the grammar's names; the definition-walk and standard-library tests
+// hold what is recorded, and in which order.
 #include "index/definition_walk.h"
 
 #include <algorithm>

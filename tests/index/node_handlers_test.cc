@@ -1,6 +1,7 @@
 // The definition walk's table of node handlers names each kind it treats apart, by the
 // grammar's own names: a kind left out of the table, or set from the wrong id, would be walked
 // as a plain node and lose its bindings, calls or definitions without any error.
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -52,8 +53,10 @@ TEST(NodeHandlers, EveryKindOfTheGrammarHasItsHandler) {
     EXPECT_EQ(static_cast<int>(handlers.of(kind)), static_cast<int>(handler)) << name;
   }
   // Every other kind a node can have (the symbols nodes report; aliases report another's) is
-  // walked as a plain node, anonymous tokens and ERROR included.
-  for (TSSymbol kind = 1; kind < ts_language_symbol_count(language); ++kind) {
+  // walked as a plain node, anonymous tokens included; so are ERROR nodes, whose symbol lies
+  // past the grammar's own.
+  for (uint32_t i = 1; i < ts_language_symbol_count(language); ++i) {
+    auto kind = static_cast<TSSymbol>(i);
     const char* name = ts_language_symbol_name(language, kind);
     bool is_named = ts_language_symbol_type(language, kind) == TSSymbolTypeRegular;
     if (ts_language_symbol_for_name(language, name, static_cast<uint32_t>(std::strlen(name)), is_named) != kind)
