@@ -1,7 +1,33 @@
+// The definition walk is a visitor over the syntax tree, run from a stack of its own.
+//
+// Why a stack of its own: a file of 100000 nested brackets is valid input, and a walk that
+// recursed once per level would overflow the call stack on it. Here the depth of the tree
+// costs one heap frame per entered node (the hostile-repository test runs such a file).
+//
+// How it reads: each kind of node has a handler (the table `kByKind` below), which records what
+// the node says and returns the rule for its children. A rule (the `rule::` table) picks, for
+// each named child, whether it is entered and by which handler: mostly by its kind, but an
+// assignment enters its left side as a target, a call its callee as a callee, and so on. A rule
+// may also name what is done when the node is left; a call is recorded there, once its
+// arguments are walked. A child that no rule picks is passed over.
+//
+// Balance: what a handler opens, its rule's leave closes (the pending call, the count of
+// enclosing calls and defaults). A handler that opens something always returns its rule, so
+// its node becomes a frame, and every frame is left exactly once.
+//
+// Order: records are appended as the walk enters nodes, in document order, except calls, which
+// are appended when left (so the calls nested in a call's arguments come first). Ids are
+// positions in those lists and later stages rely on them: a change here must keep the order.
+//
+// Guards: a static_assert gives every kind's handler a function; tests/index/node_handlers_test.cc
+// holds the kind table to the grammar's names; the definition-walk and standard-library tests
+// hold what is recorded, and in which order.
 #include "index/definition_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -11,6 +37,7 @@
 #include "index/imports.h"
 #include "index/markers.h"
 #include "index/mentions.h"
+#include "index/node_handlers.h"
 #include "index/value.h"
 
 namespace lw {
@@ -20,7 +47,15 @@ namespace {
 // texts, a chain of nested calls would keep one copy of the rest of the chain per level.
 constexpr uint32_t kFullTextDepth = 32;
 constexpr size_t kShortTextBytes = 64;
-constexpr uint32_t kNoState = UINT32_MAX;
+
+using StateId = uint32_t;  // a position in Walk::states_
+
+// A function whose body is a single call, and that call's span: the call, once recorded, is
+// that function's body call.
+struct BodyCall {
+  uint32_t start_byte = 0, end_byte = 0;
+  FunctionId function = 0;
+};
 
 // What the walk knows about the place it is in.
 struct State {
@@ -30,167 +65,259 @@ struct State {
   // The innermost enclosing definition, whose qualified name prefixes the names defined in it.
   enum class Owner : uint8_t { None, Class, Function } owner = Owner::None;
   uint32_t owner_id = 0;
-  // Set while walking the body of a function whose body is a single call: that call's span.
-  bool body_call_set = false;
-  uint32_t body_call_start = 0, body_call_end = 0;
-  FunctionId body_call_fn = 0;
+  std::optional<BodyCall> body_call;  // set in the body of a function whose body is a single call
 };
 
-// How a node is handled, as decided by its parent.
-enum class Mode : uint8_t {
-  Walk,                 // by its kind
-  Target,               // an assignment or loop target
-  TargetConstant,       // a plain `name = <literal>` target
-  ComprehensionTarget,  // a comprehension's loop target at module level: binds nothing
-  CalleeAttribute,      // an attribute that is called
-  Parameters,           // a function's parameter list: only defaults are walked
-  DefaultParameter,     // a parameter with a default: only the default is walked
-};
+class Walk;
+struct ChildRule;
 
-// Which children of an entered node are visited, and how.
-enum class Rule : uint8_t {
-  Leaf,                  // none
-  All,                   // every named child, by its kind
-  Interpolations,        // a string's interpolations
-  AttributeObject,       // an attribute's object
-  Assignment,            // left as a target, right by its kind
-  AssignmentConstant,    // the same with a constant target
-  ForLeft,               // left as a target, the rest by kind
-  ComprehensionLeft,     // left binding nothing, the rest by kind
-  KeywordValue,          // a keyword argument's value
-  Call,                  // callee and arguments; the call is recorded when they are done
-  ClassBody,             // the body, in the class's scope
-  FunctionParts,         // parameter defaults, then the body in the function's scope
-  Parameters,            // the default parameters
-  DefaultValue,          // the default value
-  Targets,               // every named child as a target
-  ComprehensionTargets,  // every named child as a comprehension target
-};
-
+// What entering a node decided.
 struct Entered {
-  Rule rule = Rule::Leaf;
-  uint32_t state = 0;
-  uint32_t aux = 0;        // Call: the pending call; ClassBody, FunctionParts: the body's state
+  const ChildRule* children = nullptr;  // how its children are visited; none: a leaf
+  StateId state = 0;                    // the state its children are walked in
+  // A class or function: the state its body is walked in; none when there is no body to walk.
+  std::optional<StateId> body_state = std::nullopt;
   bool mentioned = false;  // a leaf whose mention is already taken
   // The definition's name is no mention of that word: a class or a function outside a class
   // body would otherwise keep alive, or be cited for, every namesake elsewhere.
   bool name_unmentioned = false;
 };
 
+// A node whose children are being visited.
 struct Frame {
   TSNode node;
-  uint32_t state;
-  uint32_t aux;
-  Rule rule;
-  bool started;
-  bool name_unmentioned;
+  Entered entered;
+  bool started = false;  // the cursor has gone down to its children
+};
+
+// The node a handler enters, its parent, and the state of the walk there.
+struct At {
+  TSNode node;
+  TSNode parent;
+  StateId state;
+};
+
+// A handler records what a node says and decides how its children are visited.
+using Handler = Entered (Walk::*)(const At& at);
+
+// A child to enter: by which handler, in which state. No handler: the child is passed over.
+struct Next {
+  Handler handler = nullptr;
+  StateId state = 0;
+};
+
+// Which named children of an entered node are entered, and how; and what is done when the node
+// is left (counted calls and defaults are closed there).
+struct ChildRule {
+  Next (Walk::*pick)(const Frame& parent, TSNode child, TSFieldId field) const;
+  bool reads_field;  // `pick` looks at the child's field; 0 is passed to those that do not
+  void (Walk::*leave)(const Frame& done) = nullptr;
 };
 
 class Walk {
  public:
   Walk(const Syntax& s, const WalkInput& in, FileIndex& out)
-      : s_(s), g_(s.g), in_(in), out_(out), arena_(s.arena), words_(s.arena) {}
+      : s_(s), g_(s.g), kinds_(NodeHandlers::get()), in_(in), out_(out), arena_(s.arena), words_(s.arena) {}
   void run(TSNode root);
 
+  // Handlers of nodes entered by their kind (the table kByKind).
+  Entered by_kind(const At& at);
+  Entered on_other(const At& at);
+  Entered on_name(const At& at);
+  Entered on_call(const At& at);
+  Entered on_attribute(const At& at);
+  Entered on_string(const At& at);
+  Entered on_opaque(const At& at);
+  Entered on_pair(const At& at);
+  Entered on_assignment(const At& at);
+  Entered on_if(const At& at);
+  Entered on_for(const At& at);
+  Entered on_for_in_clause(const At& at);
+  Entered on_import(const At& at);
+  Entered on_class(const At& at);
+  Entered on_function(const At& at);
+  Entered on_keyword_argument(const At& at);
+
+  // Handlers a parent's rule chooses for a child in a place with a meaning of its own.
+  Entered as_target(const At& at);
+  Entered as_constant_target(const At& at);
+  Entered as_comprehension_target(const At& at);
+  Entered as_callee(const At& at);
+  Entered as_parameters(const At& at);
+  Entered as_default_parameter(const At& at);
+
+  // The child rules' picks (the table rule::).
+  Next pick_all(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_interpolations(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_object(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_value(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_assignment(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_constant_assignment(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_loop(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_comprehension_loop(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_call(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_class_parts(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_function_parts(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_defaults(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_targets(const Frame& f, TSNode child, TSFieldId field) const;
+  Next pick_comprehension_targets(const Frame& f, TSNode child, TSFieldId field) const;
+
+  // What is done when a node is left.
+  void leave_call(const Frame& done);
+  void leave_default_parameter(const Frame& done);
+
  private:
-  Entered enter(TSNode n, Mode mode, uint32_t state, TSNode parent);
-  Entered enter_walk(TSNode n, uint32_t state, TSNode parent);
-  Entered enter_target(TSNode n, Mode mode, uint32_t state, TSNode parent);
-  bool child_mode(const Frame& f, TSNode child, const LwCursor& c, Mode& mode, uint32_t& state) const;
-  void push(std::vector<Frame>& frames, TSNode n, const Entered& e);
-  void leave(const Frame& f);
+  // What a target's names are bound as.
+  enum class Binds : uint8_t { Variable, Constant, Nothing };
 
-  Entered on_call(TSNode n, uint32_t state);
+  void enter(const At& at, Handler handler);
+  void visit_child();
+  void leave();
+
+  Entered handle(NodeHandler kind, const At& at);
+  Entered target(const At& at, Binds binds);
   void note_dispatch(TSNode call, const State& st);
-  void on_pair(TSNode n);
-  void on_string(TSNode n);
-  Entered on_assignment(TSNode n, uint32_t state);
-  Entered on_if(TSNode n, uint32_t state);
-  void on_import(TSNode n, uint32_t state);
-  Entered on_class(TSNode n, uint32_t state, TSNode parent);
-  Entered on_function(TSNode n, uint32_t state, TSNode parent);
-
-  void bind_target(TSNode identifier, bool constant, uint32_t state);
+  void bind_target(TSNode identifier, bool constant, StateId state);
   void collect_all(TSNode n);
   Atom qualified(const State& st, Atom name) const;
-  uint32_t push_state(const State& st);
-  ScopeId new_scope(Scope scope);
+  StateId push_state(const State& st);
+  ScopeId new_scope(const Scope& scope);
   void build_tables();
   size_t text_limit() const { return open_values_ >= kFullTextDepth ? kShortTextBytes : SIZE_MAX; }
 
   const Syntax& s_;
   const Grammar& g_;
+  const NodeHandlers& kinds_;
   const WalkInput& in_;
   FileIndex& out_;
   Arena& arena_;
+  std::vector<Frame> frames_;  // the entered nodes from the root down to the cursor's parent
+  LwCursor cursor_{};
   std::vector<State> states_;
   std::vector<bool> in_function_;  // per scope: a function body lies on its chain below the module
   // Per scope, as the walk finds them; turned into the scopes' tables when it is done.
   std::vector<AtomMap<Binding>> bindings_;
   std::vector<AtomMap<std::optional<FunctionId>>> local_functions_;
   AtomMap<Binding> imports_;
-  std::vector<PendingCall> pending_;
+  std::vector<PendingCall> pending_;  // the calls entered and not yet left, innermost last
   DottedMemo memo_;
   MentionCollector words_;
   DispatchCollector dispatch_;
   uint32_t open_values_ = 0;  // enclosing calls and parameter defaults
 };
 
+// The handler of each kind of node, for nodes entered by their kind.
+constexpr auto kByKind = [] {
+  std::array<Handler, kNodeHandlerCount> table{};
+  auto set = [&table](NodeHandler kind, Handler handler) { table.at(static_cast<size_t>(kind)) = handler; };
+  set(NodeHandler::Other, &Walk::on_other);
+  set(NodeHandler::Group, &Walk::on_other);  // a tuple or list as a value
+  set(NodeHandler::Name, &Walk::on_name);
+  set(NodeHandler::Call, &Walk::on_call);
+  set(NodeHandler::Attribute, &Walk::on_attribute);
+  set(NodeHandler::String, &Walk::on_string);
+  set(NodeHandler::Opaque, &Walk::on_opaque);
+  set(NodeHandler::Pair, &Walk::on_pair);
+  set(NodeHandler::Assignment, &Walk::on_assignment);
+  set(NodeHandler::If, &Walk::on_if);
+  set(NodeHandler::For, &Walk::on_for);
+  set(NodeHandler::ForInClause, &Walk::on_for_in_clause);
+  set(NodeHandler::Import, &Walk::on_import);
+  set(NodeHandler::Class, &Walk::on_class);
+  set(NodeHandler::Function, &Walk::on_function);
+  set(NodeHandler::KeywordArgument, &Walk::on_keyword_argument);
+  return table;
+}();
+static_assert(std::none_of(kByKind.begin(), kByKind.end(), [](Handler h) { return h == nullptr; }),
+              "every node handler has a function");
+
+// The child rules, named for the nodes they are the rules of.
+namespace rule {
+constexpr ChildRule kAll{&Walk::pick_all, false};
+constexpr ChildRule kString{&Walk::pick_interpolations, false};
+constexpr ChildRule kAttribute{&Walk::pick_object, true};
+constexpr ChildRule kAssignment{&Walk::pick_assignment, true};
+constexpr ChildRule kConstantAssignment{&Walk::pick_constant_assignment, true};  // `name = <literal>`
+constexpr ChildRule kLoop{&Walk::pick_loop, true};
+// A comprehension's loop at module level: its variable is local to the comprehension, no
+// module-level name.
+constexpr ChildRule kComprehensionLoop{&Walk::pick_comprehension_loop, true};
+constexpr ChildRule kKeywordArgument{&Walk::pick_value, true};
+constexpr ChildRule kCall{&Walk::pick_call, true, &Walk::leave_call};
+constexpr ChildRule kClass{&Walk::pick_class_parts, true};
+constexpr ChildRule kFunction{&Walk::pick_function_parts, true};
+constexpr ChildRule kParameters{&Walk::pick_defaults, false};
+constexpr ChildRule kDefaultParameter{&Walk::pick_value, true, &Walk::leave_default_parameter};
+constexpr ChildRule kTargets{&Walk::pick_targets, false};
+constexpr ChildRule kComprehensionTargets{&Walk::pick_comprehension_targets, false};
+}  // namespace rule
+
+// The iterative core. One cursor follows the walk: it stands on the node of the top frame
+// before that frame's children are started, and on the child last visited afterwards. The
+// mentions are taken on the way, in document order: a node the walk enters is mentioned when
+// entered, a subtree it passes over is scanned for mentions alone, so the tree is read once.
 void Walk::run(TSNode root) {
-  out_.scopes.push_back(Scope{});
+  out_.scopes.emplace_back();
   bindings_.emplace_back();
   local_functions_.emplace_back();
   in_function_.push_back(false);
-  states_.push_back(State{});
+  states_.emplace_back();
 
-  std::vector<Frame> frames;
-  LwCursor c = s_.cursors.take(root);
-  Entered e = enter(root, Mode::Walk, 0, TSNode{});
-  if (e.rule == Rule::Leaf) {
-    words_.mention_subtree(s_, c);
-  } else {
-    words_.mention_node(s_, root);
-    push(frames, root, e);
-  }
-  // One cursor follows the walk: it stands on the node of the top frame before its children
-  // are started, and on the last child visited afterwards. The mentions are taken on the
-  // way, in document order: a node the walk enters is mentioned when entered, a subtree it
-  // passes over is scanned for mentions alone, so the tree is walked once.
-  while (!frames.empty()) {
-    Frame& top = frames.back();
-    bool moved = top.started ? lw_cursor_goto_next_sibling(&c) : lw_cursor_goto_first_child(&c);
+  cursor_ = s_.cursors.take(root);
+  enter(At{root, TSNode{}, 0}, &Walk::by_kind);
+  while (!frames_.empty()) {
+    Frame& top = frames_.back();
+    bool moved = top.started ? lw_cursor_goto_next_sibling(&cursor_) : lw_cursor_goto_first_child(&cursor_);
     if (!moved) {
-      Frame done = top;
-      frames.pop_back();
-      leave(done);
-      if (done.started) lw_cursor_goto_parent(&c);
+      leave();
       continue;
     }
     top.started = true;
-    TSNode child = lw_cursor_current_node(&c);
-    if (!ts_node_is_named(child)) {
-      if (ts_node_child_count(child) != 0) words_.mention_subtree(s_, c);
-      continue;
-    }
-    Mode mode = Mode::Walk;
-    uint32_t state = top.state;
-    if (!child_mode(top, child, c, mode, state)) {
-      if (!(top.name_unmentioned && lw_cursor_current_field_id(&c) == g_.f_name)) words_.mention_subtree(s_, c);
-      continue;
-    }
-    TSNode parent = top.node;
-    Entered ce = enter(child, mode, state, parent);
-    if (ce.rule == Rule::Leaf) {
-      if (!ce.mentioned) words_.mention_subtree(s_, c);
-    } else {
-      words_.mention_node(s_, child);
-      push(frames, child, ce);
-    }
+    visit_child();
   }
-  s_.cursors.give(c);
+  s_.cursors.give(cursor_);
   dispatch_.finish(s_, out_);
   out_.mentions = words_.finish();
   build_tables();
+}
+
+// Enters the node the cursor stands on with `handler`. A node with a rule for its children
+// becomes the top frame; a leaf is done at once.
+void Walk::enter(const At& at, Handler handler) {
+  Entered e = (this->*handler)(at);
+  if (e.children == nullptr) {
+    if (!e.mentioned) words_.mention_subtree(s_, cursor_);
+    return;
+  }
+  words_.mention_node(s_, at.node);
+  frames_.push_back(Frame{at.node, e});
+}
+
+// The cursor stands on a child of the top frame's node: enters it if the frame's rule picks it.
+void Walk::visit_child() {
+  const Frame& top = frames_.back();
+  TSNode child = lw_cursor_current_node(&cursor_);
+  if (!ts_node_is_named(child)) {
+    if (ts_node_child_count(child) != 0) words_.mention_subtree(s_, cursor_);
+    return;
+  }
+  const ChildRule& rule = *top.entered.children;
+  TSFieldId field = rule.reads_field ? lw_cursor_current_field_id(&cursor_) : 0;
+  Next next = (this->*rule.pick)(top, child, field);
+  if (next.handler == nullptr) {
+    bool unmentioned = top.entered.name_unmentioned && lw_cursor_current_field_id(&cursor_) == g_.f_name;
+    if (!unmentioned) words_.mention_subtree(s_, cursor_);
+    return;
+  }
+  enter(At{child, top.node, next.state}, next.handler);  // `top` is not used after the push
+}
+
+// The top frame's children are done: pops it and puts the cursor back on its node.
+void Walk::leave() {
+  Frame done = frames_.back();
+  frames_.pop_back();
+  if (done.entered.children->leave != nullptr) (this->*done.entered.children->leave)(done);
+  if (done.started) lw_cursor_goto_parent(&cursor_);
 }
 
 void Walk::build_tables() {
@@ -201,157 +328,113 @@ void Walk::build_tables() {
   out_.imports = AtomTable<Binding>::build(arena_, imports_);
 }
 
-void Walk::push(std::vector<Frame>& frames, TSNode n, const Entered& e) {
-  if (e.rule == Rule::Call || e.rule == Rule::DefaultValue) ++open_values_;
-  frames.push_back(Frame{n, e.state, e.aux, e.rule, false, e.name_unmentioned});
+// --- Picks: which children a rule enters, and how. ---
+
+Next Walk::pick_all(const Frame& f, TSNode /*child*/, TSFieldId /*field*/) const {
+  return {&Walk::by_kind, f.entered.state};
 }
 
-void Walk::leave(const Frame& f) {
-  if (f.rule == Rule::DefaultValue) --open_values_;
-  if (f.rule != Rule::Call) return;
-  --open_values_;
-  PendingCall call = std::move(pending_.back());
-  pending_.pop_back();
-  const State& st = states_[f.state];
-  std::optional<FunctionId> body_call_of;
-  if (st.body_call_set && st.body_call_start == call.start_byte && st.body_call_end == call.end_byte) {
-    body_call_of = st.body_call_fn;
-  }
-  finish_call(std::move(call), body_call_of, out_);
+Next Walk::pick_interpolations(const Frame& f, TSNode child, TSFieldId /*field*/) const {
+  if (!s_.is(child, g_.interpolation)) return {};
+  return {&Walk::by_kind, f.entered.state};
 }
 
-bool Walk::child_mode(const Frame& f, TSNode child, const LwCursor& c, Mode& mode, uint32_t& state) const {
-  // Most rules take every child; the field is looked up only for those that do not.
-  TSFieldId field = 0;
-  switch (f.rule) {
-    case Rule::Leaf:
-    case Rule::All:
-    case Rule::Interpolations:
-    case Rule::Parameters:
-    case Rule::Targets:
-    case Rule::ComprehensionTargets: break;
-    default: field = lw_cursor_current_field_id(&c);
-  }
-  switch (f.rule) {
-    case Rule::Leaf: return false;
-    case Rule::All: return true;
-    case Rule::Interpolations: return s_.is(child, g_.interpolation);
-    case Rule::AttributeObject: return field == g_.f_object;
-    case Rule::Assignment:
-    case Rule::AssignmentConstant:
-      if (field == g_.f_left) {
-        mode = f.rule == Rule::AssignmentConstant ? Mode::TargetConstant : Mode::Target;
-        return true;
-      }
-      return field == g_.f_right;
-    case Rule::ForLeft:
-      if (field == g_.f_left) mode = Mode::Target;
-      return true;
-    case Rule::ComprehensionLeft:
-      if (field == g_.f_left) mode = Mode::ComprehensionTarget;
-      return true;
-    case Rule::KeywordValue: return field == g_.f_value;
-    case Rule::Call:
-      if (field == g_.f_function) {
-        if (s_.is(child, g_.identifier)) return false;  // a called name is not a value use
-        if (s_.is(child, g_.attribute)) mode = Mode::CalleeAttribute;
-      }
-      return true;
-    case Rule::ClassBody:
-      if (field != g_.f_body) return false;
-      state = f.aux;
-      return true;
-    case Rule::FunctionParts:
-      if (field == g_.f_parameters) {
-        mode = Mode::Parameters;
-        return true;
-      }
-      if (field != g_.f_body || f.aux == kNoState) return false;
-      state = f.aux;
-      return true;
-    case Rule::Parameters:
-      mode = Mode::DefaultParameter;
-      return s_.is(child, g_.default_parameter) || s_.is(child, g_.typed_default_parameter);
-    case Rule::DefaultValue: return field == g_.f_value;
-    case Rule::Targets: mode = Mode::Target; return true;
-    case Rule::ComprehensionTargets: mode = Mode::ComprehensionTarget; return true;
-  }
-  return false;
+Next Walk::pick_object(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  if (field != g_.f_object) return {};
+  return {&Walk::by_kind, f.entered.state};
 }
 
-Entered Walk::enter(TSNode n, Mode mode, uint32_t state, TSNode parent) {
-  switch (mode) {
-    case Mode::Walk: return enter_walk(n, state, parent);
-    case Mode::Target:
-    case Mode::TargetConstant:
-    case Mode::ComprehensionTarget: return enter_target(n, mode, state, parent);
-    case Mode::CalleeAttribute: read_attribute(s_, n, memo_, out_); return {Rule::AttributeObject, state, 0};
-    case Mode::Parameters: return {Rule::Parameters, state, 0};
-    case Mode::DefaultParameter: return {Rule::DefaultValue, state, 0};
-  }
+Next Walk::pick_value(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  if (field != g_.f_value) return {};
+  return {&Walk::by_kind, f.entered.state};
+}
+
+Next Walk::pick_assignment(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  if (field == g_.f_left) return {&Walk::as_target, f.entered.state};
+  if (field == g_.f_right) return {&Walk::by_kind, f.entered.state};
   return {};
 }
 
-Entered Walk::enter_walk(TSNode n, uint32_t state, TSNode parent) {
-  TSSymbol k = ts_node_symbol(n);
-  const Grammar& g = g_;
-  if (k == g.identifier) {
-    words_.mention_value_use(s_.text_of(n), line_of(n), out_.value_uses);
-    return {Rule::Leaf, state, 0, true};
-  }
-  if (k == g.call) return on_call(n, state);
-  if (k == g.attribute) {
-    std::string_view name = read_attribute(s_, n, memo_, out_);
-    if (!name.empty()) words_.value_use(name, out_.value_uses);
-    return {Rule::AttributeObject, state, 0};
-  }
-  if (k == g.string) {
-    on_string(n);
-    return {Rule::Interpolations, state, 0};
-  }
-  if (k == g.type || k == g.global_statement || k == g.nonlocal_statement) return {};
-  if (k == g.pair) {
-    on_pair(n);
-    return {Rule::All, state, 0};
-  }
-  if (k == g.assignment || k == g.augmented_assignment) return on_assignment(n, state);
-  if (k == g.if_statement) return on_if(n, state);
-  if (k == g.for_statement) return {Rule::ForLeft, state, 0};
-  if (k == g.for_in_clause) {
-    // A comprehension's loop variable is local to the comprehension: at module level it is
-    // not a module-level name.
-    return {states_[state].module_level ? Rule::ComprehensionLeft : Rule::ForLeft, state, 0};
-  }
-  if (k == g.import_statement || k == g.import_from_statement || k == g.future_import_statement) {
-    // Imported names are bindings: nothing inside an import is walked.
-    on_import(n, state);
-    return {};
-  }
-  if (k == g.class_definition) return on_class(n, state, parent);
-  if (k == g.function_definition) return on_function(n, state, parent);
-  if (k == g.keyword_argument) return {Rule::KeywordValue, state, 0};
-  return {Rule::All, state, 0};
+Next Walk::pick_constant_assignment(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  if (field == g_.f_left) return {&Walk::as_constant_target, f.entered.state};
+  if (field == g_.f_right) return {&Walk::by_kind, f.entered.state};
+  return {};
 }
 
-Entered Walk::enter_target(TSNode n, Mode mode, uint32_t state, TSNode parent) {
-  TSSymbol k = ts_node_symbol(n);
-  const Grammar& g = g_;
-  if (k == g.list || k == g.tuple || k == g.pattern_list || k == g.list_pattern || k == g.tuple_pattern ||
-      k == g.list_splat_pattern || k == g.parenthesized_expression) {
-    return {mode == Mode::ComprehensionTarget ? Rule::ComprehensionTargets : Rule::Targets, state, 0};
-  }
-  if (k == g.identifier) {
-    if (mode != Mode::ComprehensionTarget) bind_target(n, mode == Mode::TargetConstant, state);
-    return {};
-  }
-  return enter_walk(n, state, parent);
+Next Walk::pick_loop(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  return {field == g_.f_left ? &Walk::as_target : &Walk::by_kind, f.entered.state};
 }
 
-Entered Walk::on_call(TSNode n, uint32_t state) {
-  const State& st = states_[state];
-  pending_.push_back(begin_call(s_, n, out_.scopes[st.scope], st.scope, st.main_guard, text_limit(), out_));
-  note_dispatch(n, st);
-  return {Rule::Call, state, static_cast<uint32_t>(pending_.size() - 1)};
+Next Walk::pick_comprehension_loop(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  return {field == g_.f_left ? &Walk::as_comprehension_target : &Walk::by_kind, f.entered.state};
+}
+
+Next Walk::pick_call(const Frame& f, TSNode child, TSFieldId field) const {
+  if (field == g_.f_function) {
+    if (s_.is(child, g_.identifier)) return {};  // a called name is not a value use
+    if (s_.is(child, g_.attribute)) return {&Walk::as_callee, f.entered.state};
+  }
+  return {&Walk::by_kind, f.entered.state};
+}
+
+// A class's decorators, name and bases are passed over; its body is walked in its own scope.
+Next Walk::pick_class_parts(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  if (field != g_.f_body || !f.entered.body_state) return {};
+  return {&Walk::by_kind, *f.entered.body_state};
+}
+
+// A function's parameter defaults are walked where it is defined, its body in its own scope.
+Next Walk::pick_function_parts(const Frame& f, TSNode /*child*/, TSFieldId field) const {
+  if (field == g_.f_parameters) return {&Walk::as_parameters, f.entered.state};
+  if (field != g_.f_body || !f.entered.body_state) return {};
+  return {&Walk::by_kind, *f.entered.body_state};
+}
+
+Next Walk::pick_defaults(const Frame& f, TSNode child, TSFieldId /*field*/) const {
+  if (!(s_.is(child, g_.default_parameter) || s_.is(child, g_.typed_default_parameter))) return {};
+  return {&Walk::as_default_parameter, f.entered.state};
+}
+
+Next Walk::pick_targets(const Frame& f, TSNode /*child*/, TSFieldId /*field*/) const {
+  return {&Walk::as_target, f.entered.state};
+}
+
+Next Walk::pick_comprehension_targets(const Frame& f, TSNode /*child*/, TSFieldId /*field*/) const {
+  return {&Walk::as_comprehension_target, f.entered.state};
+}
+
+// --- Handlers of nodes entered by their kind. ---
+
+Entered Walk::by_kind(const At& at) { return handle(kinds_.of(ts_node_symbol(at.node)), at); }
+
+Entered Walk::handle(NodeHandler kind, const At& at) { return (this->*kByKind[static_cast<size_t>(kind)])(at); }
+
+Entered Walk::on_other(const At& at) { return {&rule::kAll, at.state}; }
+
+Entered Walk::on_name(const At& at) {
+  words_.mention_value_use(s_.text_of(at.node), line_of(at.node), out_.value_uses);
+  return {nullptr, at.state, std::nullopt, true};
+}
+
+// The call is recorded when left (leave_call), after the calls in its arguments.
+Entered Walk::on_call(const At& at) {
+  const State& st = states_[at.state];
+  pending_.push_back(begin_call(s_, at.node, out_.scopes[st.scope], st.scope, st.main_guard, text_limit(), out_));
+  note_dispatch(at.node, st);
+  ++open_values_;  // after begin_call: the call's own texts are cut by the calls around it
+  return {&rule::kCall, at.state};
+}
+
+void Walk::leave_call(const Frame& done) {
+  --open_values_;
+  PendingCall call = std::move(pending_.back());
+  pending_.pop_back();
+  const std::optional<BodyCall>& body_call = states_[done.entered.state].body_call;
+  std::optional<FunctionId> body_call_of;
+  if (body_call && body_call->start_byte == call.start_byte && body_call->end_byte == call.end_byte) {
+    body_call_of = body_call->function;
+  }
+  finish_call(std::move(call), body_call_of, out_);
 }
 
 // A getattr, hasattr or setattr call may look its member up by a built name.
@@ -361,48 +444,71 @@ void Walk::note_dispatch(TSNode call, const State& st) {
   dispatch_.on_reflection_call(s_, call, out_.scopes[st.scope], st.scope, out_);
 }
 
-void Walk::on_pair(TSNode n) {
-  TSNode value = s_.field(n, g_.f_value);
-  if (!(s_.is(value, g_.lambda) || s_.is(value, g_.attribute) || s_.is(value, g_.identifier))) return;
-  auto key = string_value(s_, s_.field(n, g_.f_key));
-  if (key && is_identifier(*key)) out_.string_names.push_back(arena_.intern(*key));
+Entered Walk::on_attribute(const At& at) {
+  std::string_view name = read_attribute(s_, at.node, memo_, out_);
+  if (!name.empty()) words_.value_use(name, out_.value_uses);
+  return {&rule::kAttribute, at.state};
 }
 
-void Walk::on_string(TSNode n) {
-  if (!in_.is_test) return;
-  auto value = string_value(s_, n);
-  if (!value || value->empty() || (*value)[0] != '_' || starts_with(*value, "__")) return;
-  if (is_identifier(*value)) out_.test_private_names.push_back(arena_.intern(*value));
+Entered Walk::on_string(const At& at) {
+  if (!in_.is_test) return {&rule::kString, at.state};
+  auto value = string_value(s_, at.node);
+  if (value && !value->empty() && (*value)[0] == '_' && !starts_with(*value, "__") && is_identifier(*value)) {
+    out_.test_private_names.push_back(arena_.intern(*value));
+  }
+  return {&rule::kString, at.state};
 }
 
-Entered Walk::on_assignment(TSNode n, uint32_t state) {
-  TSNode left = s_.field(n, g_.f_left);
-  TSNode right = s_.field(n, g_.f_right);
+Entered Walk::on_opaque(const At& /*at*/) { return {}; }
+
+Entered Walk::on_pair(const At& at) {
+  TSNode value = s_.field(at.node, g_.f_value);
+  if (s_.is(value, g_.lambda) || s_.is(value, g_.attribute) || s_.is(value, g_.identifier)) {
+    auto key = string_value(s_, s_.field(at.node, g_.f_key));
+    if (key && is_identifier(*key)) out_.string_names.push_back(arena_.intern(*key));
+  }
+  return {&rule::kAll, at.state};
+}
+
+Entered Walk::on_assignment(const At& at) {
+  TSNode left = s_.field(at.node, g_.f_left);
+  TSNode right = s_.field(at.node, g_.f_right);
   bool has_right = !ts_node_is_null(right);
-  if (states_[state].module_level && has_right && !ts_node_is_null(left) && s_.text_of(left) == "__all__") {
+  const State& st = states_[at.state];
+  if (st.module_level && has_right && !ts_node_is_null(left) && s_.text_of(left) == "__all__") {
     out_.declares_all = true;
     collect_all(right);
   }
-  bool plain_name = s_.is(left, g_.identifier) && s_.is(n, g_.assignment) && has_right;
-  if (plain_name) dispatch_.on_assignment(s_, left, right, states_[state].scope);
+  bool plain_name = s_.is(left, g_.identifier) && s_.is(at.node, g_.assignment) && has_right;
+  if (plain_name) dispatch_.on_assignment(s_, left, right, st.scope);
   bool constant = plain_name && canonical_literal(s_, right).has_value();
-  return {constant ? Rule::AssignmentConstant : Rule::Assignment, state, 0};
+  return {constant ? &rule::kConstantAssignment : &rule::kAssignment, at.state};
 }
 
-Entered Walk::on_if(TSNode n, uint32_t state) {
-  if (!states_[state].module_level) return {Rule::All, state, 0};
-  std::string_view cond = s_.text_of(s_.field(n, g_.f_condition));
+// A module-level `if __name__ == "__main__":` walks its branches in a state that knows it.
+Entered Walk::on_if(const At& at) {
+  if (!states_[at.state].module_level) return {&rule::kAll, at.state};
+  std::string_view cond = s_.text_of(s_.field(at.node, g_.f_condition));
   if (cond.find("__name__") == std::string_view::npos || cond.find("__main__") == std::string_view::npos) {
-    return {Rule::All, state, 0};
+    return {&rule::kAll, at.state};
   }
-  State guarded = states_[state];
+  State guarded = states_[at.state];
   guarded.main_guard = true;
-  return {Rule::All, push_state(guarded), 0};
+  return {&rule::kAll, push_state(guarded)};
 }
 
-void Walk::on_import(TSNode n, uint32_t state) {
-  ImportStatement imported = read_import(s_, n, in_.package);
-  ScopeId scope = states_[state].scope;
+Entered Walk::on_for(const At& at) { return {&rule::kLoop, at.state}; }
+
+// A comprehension's loop variable is local to the comprehension: at module level it is not a
+// module-level name.
+Entered Walk::on_for_in_clause(const At& at) {
+  return {states_[at.state].module_level ? &rule::kComprehensionLoop : &rule::kLoop, at.state};
+}
+
+// Imported names are bindings: nothing inside an import is walked.
+Entered Walk::on_import(const At& at) {
+  ImportStatement imported = read_import(s_, at.node, in_.package);
+  ScopeId scope = states_[at.state].scope;
   if (imported.star) out_.has_star_import = true;
   if (imported.star_module && scope == 0) out_.star_imports.push_back(*imported.star_module);
   for (auto& b : imported.bindings) {
@@ -410,9 +516,156 @@ void Walk::on_import(TSNode n, uint32_t state) {
     auto& map = scope == 0 ? imports_ : bindings_[scope];
     map.insert_or_assign(b.name, b.binding);
   }
+  return {};
 }
 
-void Walk::bind_target(TSNode identifier, bool constant, uint32_t state) {
+Entered Walk::on_keyword_argument(const At& at) { return {&rule::kKeywordArgument, at.state}; }
+
+Entered Walk::on_class(const At& at) {
+  TSNode n = at.node;
+  TSNode name = s_.field(n, g_.f_name);
+  if (ts_node_is_null(name)) return {};
+  const State st = states_[at.state];
+  ClassDef cd;
+  cd.name = arena_.intern(s_.text_of(name));
+  cd.qualified_name = qualified(st, cd.name);
+
+  read_class_header(s_, n, cd);
+  cd.line = line_of(n);
+  cd.keep = keep_mark(s_, n, s_.is(at.parent, g_.decorated_definition) ? at.parent : TSNode{});
+  cd.top_level = st.module_level;
+
+  ClassId id = static_cast<ClassId>(out_.classes.size());
+  out_.classes.push_back(cd);
+  if (st.module_level) {
+    out_.top_level.push_back(TopLevelName{cd.name, TopLevelKind::Class, id});
+  } else {
+    bindings_[st.scope].insert_or_assign(cd.name, binding::Local{});
+  }
+  if (ts_node_is_null(s_.field(n, g_.f_body))) return {};
+
+  Scope scope;
+  scope.kind = ScopeKind::Class;
+  scope.class_id = id;
+  scope.parent = st.scope;
+  State inner;
+  inner.scope = new_scope(scope);
+  inner.module_level = false;
+  inner.main_guard = st.main_guard;
+  inner.owner = State::Owner::Class;
+  inner.owner_id = id;
+  return {&rule::kClass, at.state, push_state(inner), false, true};
+}
+
+Entered Walk::on_function(const At& at) {
+  TSNode n = at.node;
+  TSNode name = s_.field(n, g_.f_name);
+  if (ts_node_is_null(name)) return {};
+  const State st = states_[at.state];
+  FunctionDef fd;
+  fd.name = arena_.intern(s_.text_of(name));
+  fd.qualified_name = qualified(st, fd.name);
+
+  TSNode decorated = s_.is(at.parent, g_.decorated_definition) ? at.parent : TSNode{};
+  Decorators decorators = read_decorators(s_, decorated);
+  fd.decorators = List<Atom>::keep(arena_, decorators.listed);
+  fd.abstract = decorators.abstract;
+
+  const Scope& current = out_.scopes[st.scope];
+  bool method = current.kind == ScopeKind::Class;
+  if (method) {
+    fd.class_id = current.class_id;
+    fd.method_kind = decorators.static_method  ? MethodKind::StaticMethod
+                     : decorators.class_method ? MethodKind::ClassMethod
+                                               : MethodKind::Instance;
+  }
+  fd.params = List<Param>::keep(arena_, read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
+  TSNode returns = s_.field(n, g_.f_return_type);
+  fd.returns_bool = !ts_node_is_null(returns) && s_.text_of(returns) == "bool";
+
+  FunctionId id = static_cast<FunctionId>(out_.functions.size());
+  State inner;
+  inner.module_level = false;
+  inner.main_guard = st.main_guard;
+  inner.owner = State::Owner::Function;
+  inner.owner_id = id;
+  TSNode body = s_.field(n, g_.f_body);
+  if (!ts_node_is_null(body)) {
+    BodyShape shape = read_body_shape(s_, body);
+    fd.one_liner = shape.one_liner;
+    if (!ts_node_is_null(shape.single_call)) {
+      // Recorded when the walk leaves the call, which then fills body_call.
+      inner.body_call = BodyCall{ts_node_start_byte(shape.single_call), ts_node_end_byte(shape.single_call), id};
+    }
+  }
+
+  fd.is_async = s_.text_of(ts_node_child(n, 0)) == "async";
+  fd.line = line_of(n);
+  fd.end_line = end_line_of(n);
+  fd.keep = keep_mark(s_, n, decorated);
+  fd.nested = in_function_[st.scope];
+
+  if (st.module_level) {
+    out_.top_level.push_back(TopLevelName{fd.name, TopLevelKind::Function, id});
+  } else if (!method) {
+    auto [slot, inserted] = local_functions_[st.scope].try_emplace(fd.name, id);
+    if (!inserted) slot->second = std::nullopt;  // defined twice: ambiguous
+  }
+  out_.functions.push_back(fd);
+  if (ts_node_is_null(body)) return {&rule::kFunction, at.state, std::nullopt, false, !method};
+
+  const FunctionDef& def = out_.functions.back();
+  Scope scope;
+  scope.kind = ScopeKind::Function;
+  scope.parent = st.scope;
+  if (method) {
+    scope.method_class = *def.class_id;
+    if (def.method_kind != MethodKind::StaticMethod && !def.params.empty()) scope.self_name = def.params.front().name;
+  }
+  inner.scope = new_scope(scope);
+  for (const auto& p : def.params) bindings_[inner.scope].insert_or_assign(p.name, binding::Local{});
+  return {&rule::kFunction, at.state, push_state(inner), false, !method};
+}
+
+// --- Handlers a parent chooses for a child. ---
+
+Entered Walk::as_target(const At& at) { return target(at, Binds::Variable); }
+Entered Walk::as_constant_target(const At& at) { return target(at, Binds::Constant); }
+Entered Walk::as_comprehension_target(const At& at) { return target(at, Binds::Nothing); }
+
+// A name in a target is bound; a tuple or list of targets binds its items; anything else (an
+// attribute, a subscript) is walked as a value.
+Entered Walk::target(const At& at, Binds binds) {
+  NodeHandler kind = kinds_.of(ts_node_symbol(at.node));
+  if (kind == NodeHandler::Group) {
+    return {binds == Binds::Nothing ? &rule::kComprehensionTargets : &rule::kTargets, at.state};
+  }
+  if (kind == NodeHandler::Name) {
+    if (binds != Binds::Nothing) bind_target(at.node, binds == Binds::Constant, at.state);
+    return {};
+  }
+  return handle(kind, at);
+}
+
+// An attribute that is called: its name is no value use.
+Entered Walk::as_callee(const At& at) {
+  read_attribute(s_, at.node, memo_, out_);
+  return {&rule::kAttribute, at.state};
+}
+
+Entered Walk::as_parameters(const At& at) { return {&rule::kParameters, at.state}; }
+
+// A default value is an open value, like a call's argument, until the parameter is left.
+Entered Walk::as_default_parameter(const At& at) {
+  ++open_values_;
+  return {&rule::kDefaultParameter, at.state};
+}
+
+void Walk::leave_default_parameter(const Frame& /*done*/) { --open_values_; }
+
+// --- Bindings, names and scopes. ---
+
+void Walk::bind_target(TSNode identifier, bool constant, StateId state) {
   const State& st = states_[state];
   Atom name = arena_.intern(s_.text_of(identifier));
   if (st.module_level) {
@@ -444,126 +697,18 @@ Atom Walk::qualified(const State& st, Atom name) const {
   return arena_.intern(q);
 }
 
-uint32_t Walk::push_state(const State& st) {
+StateId Walk::push_state(const State& st) {
   states_.push_back(st);
-  return static_cast<uint32_t>(states_.size() - 1);
+  return static_cast<StateId>(states_.size() - 1);
 }
 
-ScopeId Walk::new_scope(Scope scope) {
+ScopeId Walk::new_scope(const Scope& scope) {
   bool function_body = scope.kind == ScopeKind::Function;
   in_function_.push_back(function_body || in_function_[scope.parent]);
   bindings_.emplace_back();
   local_functions_.emplace_back();
-  out_.scopes.push_back(std::move(scope));
+  out_.scopes.push_back(scope);
   return static_cast<ScopeId>(out_.scopes.size() - 1);
-}
-
-Entered Walk::on_class(TSNode n, uint32_t state, TSNode parent) {
-  TSNode name = s_.field(n, g_.f_name);
-  if (ts_node_is_null(name)) return {};
-  const State st = states_[state];
-  ClassDef cd;
-  cd.name = arena_.intern(s_.text_of(name));
-  cd.qualified_name = qualified(st, cd.name);
-
-  read_class_header(s_, n, cd);
-  cd.line = line_of(n);
-  cd.keep = keep_mark(s_, n, s_.is(parent, g_.decorated_definition) ? parent : TSNode{});
-  cd.top_level = st.module_level;
-
-  ClassId id = static_cast<ClassId>(out_.classes.size());
-  Atom class_name = cd.name;
-  out_.classes.push_back(std::move(cd));
-  if (st.module_level) {
-    out_.top_level.push_back(TopLevelName{class_name, TopLevelKind::Class, id});
-  } else {
-    bindings_[st.scope].insert_or_assign(class_name, binding::Local{});
-  }
-  if (ts_node_is_null(s_.field(n, g_.f_body))) return {};
-
-  Scope scope;
-  scope.kind = ScopeKind::Class;
-  scope.class_id = id;
-  scope.parent = st.scope;
-  State inner;
-  inner.scope = new_scope(std::move(scope));
-  inner.module_level = false;
-  inner.main_guard = st.main_guard;
-  inner.owner = State::Owner::Class;
-  inner.owner_id = id;
-  return {Rule::ClassBody, state, push_state(inner), false, true};
-}
-
-Entered Walk::on_function(TSNode n, uint32_t state, TSNode parent) {
-  TSNode name = s_.field(n, g_.f_name);
-  if (ts_node_is_null(name)) return {};
-  const State st = states_[state];
-  FunctionDef fd;
-  fd.name = arena_.intern(s_.text_of(name));
-  fd.qualified_name = qualified(st, fd.name);
-
-  TSNode decorated = s_.is(parent, g_.decorated_definition) ? parent : TSNode{};
-  Decorators decorators = read_decorators(s_, decorated);
-  fd.decorators = List<Atom>::keep(arena_, decorators.listed);
-  fd.abstract = decorators.abstract;
-
-  const Scope& current = out_.scopes[st.scope];
-  bool method = current.kind == ScopeKind::Class;
-  if (method) {
-    fd.class_id = current.class_id;
-    fd.method_kind = decorators.static_method  ? MethodKind::StaticMethod
-                     : decorators.class_method ? MethodKind::ClassMethod
-                                               : MethodKind::Instance;
-  }
-  fd.params = List<Param>::keep(arena_, read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
-  TSNode returns = s_.field(n, g_.f_return_type);
-  fd.returns_bool = !ts_node_is_null(returns) && s_.text_of(returns) == "bool";
-
-  State inner;
-  inner.module_level = false;
-  inner.main_guard = st.main_guard;
-  inner.owner = State::Owner::Function;
-  TSNode body = s_.field(n, g_.f_body);
-  if (!ts_node_is_null(body)) {
-    BodyShape shape = read_body_shape(s_, body);
-    fd.one_liner = shape.one_liner;
-    if (!ts_node_is_null(shape.single_call)) {
-      // Recorded when the walk meets the call, which then fills body_call.
-      inner.body_call_set = true;
-      inner.body_call_start = ts_node_start_byte(shape.single_call);
-      inner.body_call_end = ts_node_end_byte(shape.single_call);
-    }
-  }
-
-  fd.is_async = s_.text_of(ts_node_child(n, 0)) == "async";
-  fd.line = line_of(n);
-  fd.end_line = end_line_of(n);
-  fd.keep = keep_mark(s_, n, decorated);
-  fd.nested = in_function_[st.scope];
-
-  FunctionId id = static_cast<FunctionId>(out_.functions.size());
-  inner.owner_id = id;
-  inner.body_call_fn = id;
-  if (st.module_level) {
-    out_.top_level.push_back(TopLevelName{fd.name, TopLevelKind::Function, id});
-  } else if (!method) {
-    auto [slot, inserted] = local_functions_[st.scope].try_emplace(fd.name, id);
-    if (!inserted) slot->second = std::nullopt;  // defined twice: ambiguous
-  }
-  out_.functions.push_back(std::move(fd));
-  if (ts_node_is_null(body)) return {Rule::FunctionParts, state, kNoState, false, !method};
-
-  const FunctionDef& def = out_.functions.back();
-  Scope scope;
-  scope.kind = ScopeKind::Function;
-  scope.parent = st.scope;
-  if (method) {
-    scope.method_class = *def.class_id;
-    if (def.method_kind != MethodKind::StaticMethod && !def.params.empty()) scope.self_name = def.params.front().name;
-  }
-  inner.scope = new_scope(std::move(scope));
-  for (const auto& p : def.params) bindings_[inner.scope].insert_or_assign(p.name, binding::Local{});
-  return {Rule::FunctionParts, state, push_state(inner), false, !method};
 }
 
 }  // namespace

@@ -115,6 +115,51 @@ TEST(CallSite, NestedCallsAreRecordedBeforeTheirCaller) {
                                                 "Plain outer(Other `inner(deep())` @1, Other `other()` @1)"}));
 }
 
+// `prefix_00_call(prefix_01_call(... prefix_<n-1>_call(x) ...))`, from level `from` on.
+std::string call_chain(const std::string& prefix, int from, int n) {
+  std::string text;
+  for (int level = from; level < n; ++level) {
+    text += prefix + "_" + (level < 10 ? "0" : "") + std::to_string(level) + "_call(";
+  }
+  return text + "x" + std::string(static_cast<size_t>(n - from), ')');
+}
+
+// An argument's text is kept whole unless its call lies inside 32 or more open values (the
+// calls and parameter defaults around it); it is then cut to 64 bytes and an ellipsis. Each
+// call and default closes what it opened, so a second chain after the first is cut from the
+// same depth.
+TEST(CallSite, ArgumentTextsAreCutOnlyInsideDeepNesting) {
+  const int n = 40;
+  struct Case {
+    std::string source;
+    int first_opened_around;  // open values around the first chain
+  } cases[] = {
+      {call_chain("first", 0, n) + "\n" + call_chain("again", 0, n) + "\n", 0},
+      {"def h(a=" + call_chain("first", 0, n) + "): pass\n" + call_chain("again", 0, n) + "\n", 1},
+      {"f(k=" + call_chain("first", 0, n) + ")\n" + call_chain("again", 0, n) + "\n", 1},
+  };
+  for (const auto& c : cases) {
+    FileIndex f = must_index(c.source);
+    size_t checked = 0;
+    for (const CallSite& call : f.calls) {
+      std::string callee = show(call.callee);  // "Plain first_07_call"
+      if (callee.find("_call") == std::string::npos || call.args.size() != 1) continue;
+      std::string prefix = callee.substr(6, 5);
+      int level = std::stoi(callee.substr(12, 2));
+      int opened = level + (prefix == "first" ? c.first_opened_around : 0);
+      std::string whole = call_chain(prefix, level + 1, n);
+      std::string text(call.args[0].value.text);
+      if (opened >= 32 && whole.size() > 64) {
+        EXPECT_EQ(text, whole.substr(0, 64) + "\u2026") << callee << " in " << c.source.substr(0, 20);
+      } else {
+        EXPECT_EQ(text, whole) << callee << " in " << c.source.substr(0, 20);
+      }
+      ++checked;
+    }
+    EXPECT_EQ(checked, 2u * n) << c.source.substr(0, 20);
+  }
+}
+
 TEST(CallSite, UnrecordedCalleesAreStillWalked) {
   FileIndex f = must_index("(lambda: g(y))()\nhandlers[key](arg)\n");
   EXPECT_EQ(calls(f), (std::vector<std::string>{"Plain g(Name y `y` @1)"}));
