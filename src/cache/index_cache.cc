@@ -81,6 +81,7 @@ std::optional<std::string> build_id() {
         for (ElfW(Half) i = 0; i < info->dlpi_phnum && !found; ++i) {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_NOTE) continue;
+          // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives the load address as a number
           const char* at = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
           const char* end = at + ph.p_memsz;
           while (at + sizeof(ElfW(Nhdr)) <= end) {
@@ -251,6 +252,17 @@ Status prepare_dir(const std::string& dir) {
   return put(".ignore", "*\n");
 }
 
+// Writes all of `bytes` to `fd`; the errno of a failure, else 0.
+int write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 // Writes `pieces` one after the other under a name no other run uses, then renames the file
 // into place. Small pieces are gathered in a buffer; nothing is copied into one whole image.
 Status replace_file(const std::string& dir, const std::vector<std::string_view>& pieces) {
@@ -261,15 +273,7 @@ Status replace_file(const std::string& dir, const std::vector<std::string_view>&
   if (fd < 0) return Error(os_error_text(errno));
   int err = 0;
   auto write_all = [&](std::string_view bytes) {
-    while (err == 0 && !bytes.empty()) {
-      ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        err = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
+    if (err == 0) err = write_fully(fd, bytes);
   };
   constexpr size_t kBuffer = 256u << 10;
   std::string buffer;

@@ -69,13 +69,18 @@ void write_corpus(const TempRepo& repo) {
   }
   if (copied >= 20) return;
   for (int i = 0; i < 40; ++i) {
-    std::string n = std::to_string(i), next = std::to_string((i + 1) % 40);
-    repo.write("lib/pkg/mod" + n + ".py", "from lib.pkg import mod" + next + "\n\n\nclass Base" + n +
-                                              ":\n    def run(self, x, mode=1):\n"
-                                              "        return mod" +
-                                              next + ".helper" + next + "(x, mode=1)\n\n\ndef helper" + n +
-                                              "(x, mode=1):\n    return x\n\n\ndef unused" + n +
-                                              "():\n    return Base" + n + "().run(1)\n");
+    const std::string n = std::to_string(i);
+    const std::string next = std::to_string((i + 1) % 40);
+    std::string text = "from lib.pkg import mod";
+    text += next;
+    text += "\n\n\nclass Base" + n;
+    text += ":\n    def run(self, x, mode=1):\n        return mod" + next;
+    text += ".helper" + next;
+    text += "(x, mode=1)\n\n\ndef helper" + n;
+    text += "(x, mode=1):\n    return x\n\n\ndef unused" + n;
+    text += "():\n    return Base" + n;
+    text += "().run(1)\n";
+    repo.write("lib/pkg/mod" + n + ".py", text);
   }
 }
 
