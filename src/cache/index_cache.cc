@@ -353,6 +353,8 @@ std::optional<Hash128> IndexCache::known_text(const Hash128& path, const FileSta
 }
 
 bool IndexCache::trusts(const FileStamp& stamp) const {
+  // A file system that keeps no times (a ctime of zero) gives stamps that tell nothing.
+  if (stamp.ctime_ns == 0) return false;
   const int64_t changed = std::max(stamp.mtime_ns, stamp.ctime_ns);
   return changed < started_ns_ - kRacyMarginNs;
 }

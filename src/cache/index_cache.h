@@ -47,7 +47,7 @@ struct CacheEntry {
   bool stamp_stored = false;  // the stamp is the one the loaded cache already holds
 };
 
-// One file, `index` in the cache folder, read in one go when the run starts and replaced as a
+// One file, `index` in the cache folder, mapped when the run starts and replaced as a
 // whole (written under a temporary name, then renamed) when it ends: two runs at once never
 // see half a file. Whatever is wrong with it (missing, truncated, damaged, of another version
 // or another build) makes it empty; it is never an error. Looked up by many workers at once,
