@@ -1,12 +1,16 @@
 #include "cache/index_cache.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "base/file_text.h"
@@ -17,21 +21,24 @@ namespace {
 
 // Layout, all numbers little-endian as the machine writes them (a cache from a machine of
 // the other order fails the version check):
-//   header   magic, format version, build fingerprint, entry count, file size, checksum of
-//            the header's other fields and the table
-//   table    one TableEntry per file, sorted by key
+//   header   magic, record format and layout versions, build fingerprint, entry and stamp
+//            counts, file size, checksum of the header's other fields and both tables
+//   table    one TableEntry per entry, sorted by key
+//   stamps   one StampEntry per file of the tree last read, sorted by path
 //   entries  each one's bytes (see record_codec.h), checked by its own checksum when used
 // The magic's first byte is never part of UTF-8 text, so a walk that meets the file finds no
 // words in it.
 constexpr char kMagic[8] = {'\xFF', 'L', 'W', 'C', 'A', 'C', 'H', 'E'};
+constexpr uint32_t kLayoutVersion = 2;
 constexpr const char* kFileName = "index";
 
 struct Header {
   char magic[8];
   uint32_t version;
-  uint32_t reserved;
+  uint32_t layout;
   uint64_t build;
   uint64_t count;
+  uint64_t stamps;
   uint64_t size;
   uint64_t checksum;
 };
@@ -42,61 +49,180 @@ struct TableEntry {
   uint64_t size;
   uint64_t checksum;
 };
-static_assert(sizeof(Header) == 48 && sizeof(TableEntry) == 40);
+struct StampEntry {
+  uint64_t path_low;
+  uint64_t path_high;
+  uint64_t size;
+  int64_t mtime_ns;
+  int64_t ctime_ns;
+  uint64_t inode;
+  uint64_t device;
+  uint64_t text_low;
+  uint64_t text_high;
+};
+static_assert(sizeof(Header) == 56 && sizeof(TableEntry) == 40 && sizeof(StampEntry) == 72);
+
+// A file is recorded by its stamp only when it last changed this long before the run started:
+// longer than the granule of any file system's timestamps (FAT's two seconds; the coarse clock
+// the kernel stamps files with lags by a tick at most).
+constexpr int64_t kRacyMarginNs = 2'000'000'000;
 
 // The indexer's inputs must all be part of a key: the context's, through
 // index_inputs_fingerprint. A field added to IndexContext must join it.
 static_assert(sizeof(IndexContext) == 2 * sizeof(void*), "a new indexing input must be part of the cache key");
 
-std::string errno_text(int err) {
-  char buf[256];
-  return strerror_r(err, buf, sizeof buf);
+// The linker's build id of the running program (a hash of everything it linked), when it has
+// one: found in its loaded headers, so nothing is read.
+std::optional<std::string> build_id() {
+  std::optional<std::string> id;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        auto& found = *static_cast<std::optional<std::string>*>(out);
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum && !found; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_NOTE) continue;
+          // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives the load address as a number
+          const char* at = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+          const char* end = at + ph.p_memsz;
+          while (at + sizeof(ElfW(Nhdr)) <= end) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, at, sizeof note);
+            const char* name = at + sizeof note;
+            const char* desc = name + ((note.n_namesz + 3) & ~3u);
+            const char* next = desc + ((note.n_descsz + 3) & ~3u);
+            if (next > end) break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+              found.emplace(desc, note.n_descsz);
+              break;
+            }
+            at = next;
+          }
+        }
+        return 1;  // the first object is the program itself
+      },
+      &id);
+  return id;
 }
 
-// The program that wrote a cache: its version, its record format, and the executable itself,
-// so that any rebuild (a changed indexer or grammar) starts afresh.
+// The program that wrote a cache: its version, its record format, and the executable itself
+// (its build id, else a hash of the file), so that any rebuild (a changed indexer or grammar)
+// starts afresh.
 uint64_t build_fingerprint() {
   std::string what = std::string(LOPWICK_VERSION) + '\0' + std::to_string(kRecordFormatVersion) + '\0' +
                      LOPWICK_GRAMMAR_VERSION + '\0';
-  if (Result<std::string> exe = read_file_bytes("/proc/self/exe")) what += std::to_string(hash64(*exe));
+  if (std::optional<std::string> id = build_id(); id && !id->empty()) {
+    what += "id:" + *id;
+  } else if (Result<std::string> exe = read_file_bytes("/proc/self/exe")) {
+    what += std::to_string(hash64(*exe));
+  }
   return hash64(what);
 }
 
-uint64_t table_checksum(const Header& header, const char* table, size_t table_bytes) {
-  Header h = header;
-  h.checksum = 0;
-  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-  bytes.append(table, table_bytes);
-  return hash64(bytes);
-}
+// The cache file's bytes, mapped, or (where it cannot be mapped) read. The mapping is safe
+// from SIGBUS because the file under it never shrinks: lopwick writes a cache only under a
+// fresh temporary name and renames it into place, so the file a run maps is never written or
+// truncated again; a later run's rename only unlinks the name. The size is checked before
+// mapping and again after: a file cut short meanwhile is not used.
+struct LoadedFile {
+  std::string_view bytes;
+  std::shared_ptr<const void> keep;
+};
 
-TableEntry entry_at(const char* table, size_t i) {
-  TableEntry e;
-  std::memcpy(&e, table + i * sizeof(TableEntry), sizeof e);
-  return e;
-}
-
-// Reads the whole regular file at `path`; none when there is none or it cannot be read.
-std::optional<std::pair<std::unique_ptr<char[]>, size_t>> read_whole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::optional<LoadedFile> load_file(const std::string& path, size_t min_size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(sizeof(Header))) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  size_t size = static_cast<size_t>(st.st_size);
-  auto data = std::make_unique_for_overwrite<char[]>(size);
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, data.get() + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
+  struct stat before {};
+  struct stat after {};
+  void* map = MAP_FAILED;
+  size_t size = 0;
+  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size >= static_cast<off_t>(min_size)) {
+    size = static_cast<size_t>(before.st_size);
+    map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map != MAP_FAILED && (::fstat(fd, &after) != 0 || after.st_size != before.st_size)) {
+      ::munmap(map, size);
+      ::close(fd);
+      return std::nullopt;
+    }
   }
   ::close(fd);
-  if (got != size) return std::nullopt;
-  return std::make_pair(std::move(data), size);
+  if (map != MAP_FAILED) {
+    return LoadedFile{{static_cast<const char*>(map), size}, std::shared_ptr<const void>(map, [size](const void* p) {
+                        ::munmap(const_cast<void*>(p), size);
+                      })};
+  }
+  if (size == 0) return std::nullopt;  // not a regular file, or too short
+  auto data = std::make_shared<std::string>();
+  if (!read_file_into(path, *data) || data->size() < min_size) return std::nullopt;
+  return LoadedFile{*data, data};
+}
+
+std::string_view bytes_of(const auto& value) { return {reinterpret_cast<const char*>(&value), sizeof value}; }
+
+// Over the header (its checksum field as zero) and the two tables that follow it.
+uint64_t tables_checksum(const Header& header, std::string_view table, std::string_view stamps) {
+  Header h = header;
+  h.checksum = 0;
+  return hash64(stamps, hash64(table, hash64(bytes_of(h))));
+}
+
+template <class T>
+T record_at(const char* records, size_t i) {
+  T record;
+  std::memcpy(&record, records + i * sizeof(T), sizeof record);
+  return record;
+}
+
+Hash128 key_of(const TableEntry& e) { return {e.key_low, e.key_high}; }
+Hash128 path_of(const StampEntry& e) { return {e.path_low, e.path_high}; }
+
+// The position of the record whose key is `key` among `count` records sorted by key.
+template <class T>
+std::optional<T> search(const char* records, size_t count, const Hash128& key, Hash128 (*key_of_record)(const T&)) {
+  size_t lo = 0;
+  size_t hi = count;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    T record = record_at<T>(records, mid);
+    const Hash128 k = key_of_record(record);
+    if (k == key) return record;
+    if (k < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the loaded file is a cache this build wrote, whole: its header, both tables sorted
+// and every entry inside the file. Lookups can then trust the tables.
+bool well_formed(std::string_view file, const Header& header, uint64_t build) {
+  const size_t size = file.size();
+  if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kRecordFormatVersion ||
+      header.layout != kLayoutVersion || header.size != size) {
+    return false;
+  }
+  const size_t room = size - sizeof header;
+  if (header.count > room / sizeof(TableEntry) ||
+      header.stamps > (room - header.count * sizeof(TableEntry)) / sizeof(StampEntry)) {
+    return false;
+  }
+  const size_t table_bytes = header.count * sizeof(TableEntry);
+  const std::string_view table = file.substr(sizeof header, table_bytes);
+  const std::string_view stamps = file.substr(sizeof header + table_bytes, header.stamps * sizeof(StampEntry));
+  if (tables_checksum(header, table, stamps) != header.checksum || header.build != build) return false;
+  const size_t entries_start = sizeof header + table.size() + stamps.size();
+  for (size_t i = 0; i < header.count; ++i) {
+    const auto e = record_at<TableEntry>(table.data(), i);
+    if (e.offset < entries_start || e.offset > size || e.size > size - e.offset) return false;
+    if (i > 0 && key_of(record_at<TableEntry>(table.data(), i - 1)) >= key_of(e)) return false;
+  }
+  for (size_t i = 1; i < header.stamps; ++i) {
+    if (path_of(record_at<StampEntry>(stamps.data(), i - 1)) >= path_of(record_at<StampEntry>(stamps.data(), i))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Creates the folder when it is missing, marked as a cache (CACHEDIR.TAG) that git ignores
@@ -111,7 +237,7 @@ Status prepare_dir(const std::string& dir) {
   auto put = [&](const char* name, std::string_view text) -> Status {
     std::string path = dir + "/" + name;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Error(errno_text(errno));
+    if (fd < 0) return Error(os_error_text(errno));
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
     return ok ? Status(Ok{}) : Status(Error("cannot write " + path));
@@ -126,6 +252,17 @@ Status prepare_dir(const std::string& dir) {
   return put(".ignore", "*\n");
 }
 
+// Writes all of `bytes` to `fd`; the errno of a failure, else 0.
+int write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 // Writes `pieces` one after the other under a name no other run uses, then renames the file
 // into place. Small pieces are gathered in a buffer; nothing is copied into one whole image.
 Status replace_file(const std::string& dir, const std::vector<std::string_view>& pieces) {
@@ -133,18 +270,10 @@ Status replace_file(const std::string& dir, const std::vector<std::string_view>&
   std::string temp =
       target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(hash64(target, process_seed()) & 0xFFFFFF);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return Error(errno_text(errno));
+  if (fd < 0) return Error(os_error_text(errno));
   int err = 0;
   auto write_all = [&](std::string_view bytes) {
-    while (err == 0 && !bytes.empty()) {
-      ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        err = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
+    if (err == 0) err = write_fully(fd, bytes);
   };
   constexpr size_t kBuffer = 256u << 10;
   std::string buffer;
@@ -165,79 +294,97 @@ Status replace_file(const std::string& dir, const std::vector<std::string_view>&
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());
-    return Error(errno_text(err));
+    return Error(os_error_text(err));
   }
   return Ok{};
 }
 
 }  // namespace
 
-IndexCache IndexCache::open(std::string dir, uint64_t inputs) {
+int64_t IndexCache::now_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+IndexCache IndexCache::open(std::string dir, uint64_t inputs, int64_t started_ns) {
   IndexCache cache;
   cache.dir_ = std::move(dir);
   cache.enabled_ = true;
   cache.inputs_ = inputs;
-  auto file = read_whole(cache.dir_ + "/" + kFileName);
+  cache.started_ns_ = started_ns;
+  cache.build_ = build_fingerprint();
+  std::optional<LoadedFile> file = load_file(cache.dir_ + "/" + kFileName, sizeof(Header));
   if (!file) return cache;
-  const char* data = file->first.get();
-  const size_t size = file->second;
-  Header header;
-  std::memcpy(&header, data, sizeof header);
-  if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kRecordFormatVersion ||
-      header.size != size || header.count > (size - sizeof header) / sizeof(TableEntry) ||
-      header.build != build_fingerprint()) {
-    return cache;
-  }
-  const char* table = data + sizeof header;
-  const size_t table_bytes = header.count * sizeof(TableEntry);
-  if (table_checksum(header, table, table_bytes) != header.checksum) return cache;
-  // Sorted, and every entry's bytes inside the file: lookups can then trust the table.
-  const size_t entries_start = sizeof header + table_bytes;
-  for (size_t i = 0; i < header.count; ++i) {
-    TableEntry e = entry_at(table, i);
-    if (e.offset < entries_start || e.offset > size || e.size > size - e.offset) return cache;
-    if (i > 0) {
-      TableEntry prev = entry_at(table, i - 1);
-      if (Hash128{prev.key_low, prev.key_high} >= Hash128{e.key_low, e.key_high}) return cache;
-    }
-  }
-  cache.data_ = std::move(file->first);
-  cache.size_ = size;
+  Header header{};
+  std::memcpy(&header, file->bytes.data(), sizeof header);
+  if (!well_formed(file->bytes, header, cache.build_)) return cache;
+  cache.data_ = file->bytes;
+  cache.storage_ = std::move(file->keep);
   cache.count_ = header.count;
+  cache.stamps_ = header.stamps;
   return cache;
 }
 
-Hash128 IndexCache::key(std::string_view path, std::string_view text) const {
-  Hash128 content = hash128(text);
+Hash128 IndexCache::key(std::string_view path, const Hash128& text) const {
   std::string bytes;
-  bytes.reserve(sizeof content + sizeof inputs_ + path.size());
-  bytes.append(reinterpret_cast<const char*>(&content), sizeof content);
-  bytes.append(reinterpret_cast<const char*>(&inputs_), sizeof inputs_);
+  bytes.reserve(sizeof text + sizeof inputs_ + path.size());
+  bytes.append(bytes_of(text));
+  bytes.append(bytes_of(inputs_));
   bytes.append(path);
   return hash128(bytes);
 }
 
 std::optional<std::string_view> IndexCache::find(const Hash128& key) const {
   if (count_ == 0) return std::nullopt;
-  const char* table = data_.get() + sizeof(Header);
-  size_t lo = 0, hi = count_;
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    TableEntry e = entry_at(table, mid);
-    Hash128 k{e.key_low, e.key_high};
-    if (k == key) {
-      std::string_view bytes(data_.get() + e.offset, e.size);
-      if (hash64(bytes) != e.checksum) return std::nullopt;
-      return bytes;
-    }
-    if (k < key) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return std::nullopt;
+  std::optional<TableEntry> e = search<TableEntry>(data_.data() + sizeof(Header), count_, key, key_of);
+  if (!e) return std::nullopt;
+  std::string_view bytes(data_.data() + e->offset, e->size);
+  if (hash64(bytes) != e->checksum) return std::nullopt;
+  return bytes;
 }
+
+std::optional<Hash128> IndexCache::known_text(const Hash128& path, const FileStamp& stamp) const {
+  if (stamps_ == 0) return std::nullopt;
+  const char* stamps = data_.data() + sizeof(Header) + count_ * sizeof(TableEntry);
+  std::optional<StampEntry> e = search<StampEntry>(stamps, stamps_, path, path_of);
+  if (!e || FileStamp{e->size, e->mtime_ns, e->ctime_ns, e->inode, e->device} != stamp) return std::nullopt;
+  return Hash128{e->text_low, e->text_high};
+}
+
+bool IndexCache::trusts(const FileStamp& stamp) const {
+  // A file system that keeps no times (a ctime of zero) gives stamps that tell nothing.
+  if (stamp.ctime_ns == 0) return false;
+  const int64_t changed = std::max(stamp.mtime_ns, stamp.ctime_ns);
+  return changed < started_ns_ - kRacyMarginNs;
+}
+
+namespace {
+
+// The stamps to keep, sorted by path, once each; whether they are exactly the loaded ones.
+std::pair<std::string, size_t> stamp_table(const std::vector<CacheEntry>& entries, bool& all_stored) {
+  std::vector<const StampRecord*> records;
+  for (const CacheEntry& e : entries) {
+    if (!e.stamp) continue;
+    records.push_back(&*e.stamp);
+    all_stored = all_stored && e.stamp_stored;
+  }
+  std::sort(records.begin(), records.end(), [](const auto* a, const auto* b) { return a->path < b->path; });
+  records.erase(
+      std::unique(records.begin(), records.end(), [](const auto* a, const auto* b) { return a->path == b->path; }),
+      records.end());
+  std::string table;
+  table.reserve(records.size() * sizeof(StampEntry));
+  for (const StampRecord* r : records) {
+    const FileStamp& s = r->stamp;
+    StampEntry e{r->path.low, r->path.high, s.size,      s.mtime_ns,  s.ctime_ns,
+                 s.inode,     s.device,     r->text.low, r->text.high};
+    table.append(bytes_of(e));
+  }
+  return {std::move(table), records.size()};
+}
+
+}  // namespace
 
 Status IndexCache::save(std::vector<CacheEntry> entries) const {
   if (!enabled_) return Ok{};
@@ -248,29 +395,33 @@ Status IndexCache::save(std::vector<CacheEntry> entries) const {
                 entries.end());
   bool unchanged = entries.size() == count_ &&
                    std::all_of(entries.begin(), entries.end(), [](const CacheEntry& e) { return e.fresh.empty(); });
-  if (unchanged) return Ok{};
+  auto [stamps, stamp_count] = stamp_table(entries, unchanged);
+  if (unchanged && stamp_count == stamps_) return Ok{};
 
   Header header{};
   std::memcpy(header.magic, kMagic, sizeof kMagic);
   header.version = kRecordFormatVersion;
-  header.build = build_fingerprint();
+  header.layout = kLayoutVersion;
+  header.build = build_;
   header.count = entries.size();
-  size_t offset = sizeof header + entries.size() * sizeof(TableEntry);
+  header.stamps = stamp_count;
+  size_t offset = sizeof header + entries.size() * sizeof(TableEntry) + stamps.size();
   std::string table;
   table.reserve(entries.size() * sizeof(TableEntry));
   for (const CacheEntry& e : entries) {
     std::string_view bytes = e.fresh.empty() ? e.stored : std::string_view(e.fresh);
     TableEntry t{e.key.low, e.key.high, offset, bytes.size(), hash64(bytes)};
-    table.append(reinterpret_cast<const char*>(&t), sizeof t);
+    table.append(bytes_of(t));
     offset += bytes.size();
   }
   header.size = offset;
-  header.checksum = table_checksum(header, table.data(), table.size());
+  header.checksum = tables_checksum(header, table, stamps);
 
   std::vector<std::string_view> pieces;
-  pieces.reserve(entries.size() + 2);
-  pieces.emplace_back(reinterpret_cast<const char*>(&header), sizeof header);
+  pieces.reserve(entries.size() + 3);
+  pieces.emplace_back(bytes_of(header));
   pieces.emplace_back(table);
+  pieces.emplace_back(stamps);
   for (const CacheEntry& e : entries) pieces.push_back(e.fresh.empty() ? e.stored : std::string_view(e.fresh));
 
   Status written = prepare_dir(dir_);
@@ -292,29 +443,75 @@ uint64_t index_inputs_fingerprint(const std::vector<std::string>& source_roots,
   return hash64(bytes);
 }
 
-CachedOutcome index_text_cached(const IndexCache& cache, PythonParser& parser, const IndexContext& ctx,
-                                const std::string& path, std::string_view text) {
-  if (!cache.enabled()) return {index_text(parser, ctx, path, text), {}};
-  Hash128 key = cache.key(path, text);
+namespace {
+
+// The outcome for a text whose hash is `text_hash`: the stored one when there is one, else a
+// fresh one.
+CachedOutcome index_hashed_text(const IndexCache& cache, PythonParser& parser, const IndexContext& ctx,
+                                const std::string& path, std::string_view text, const Hash128& text_hash) {
+  Hash128 key = cache.key(path, text_hash);
   if (std::optional<std::string_view> stored = cache.find(key)) {
     if (std::optional<FileOutcome> outcome = decode_outcome(*stored, parser.arena(), path)) {
-      return {std::move(*outcome), CacheEntry{key, *stored, {}, true}};
+      return {std::move(*outcome), CacheEntry{key, *stored, {}, true, {}, false}};
     }
   }
   FileOutcome outcome = index_text(parser, ctx, path, text);
   std::string fresh = encode_outcome(outcome);
-  return {std::move(outcome), CacheEntry{key, {}, std::move(fresh), true}};
+  return {std::move(outcome), CacheEntry{key, {}, std::move(fresh), true, {}, false}};
 }
 
+std::optional<FileStamp> stamp_of(const std::string& full_path) {
+  struct stat st {};
+  if (::stat(full_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                   static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec,
+                   static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_dev)};
+}
+
+// The stored outcome of a file whose stamp is the one recorded when it was last read.
+std::optional<CachedOutcome> index_by_stamp(const IndexCache& cache, PythonParser& parser, const std::string& path,
+                                            const StampRecord& record) {
+  std::optional<Hash128> text = cache.known_text(record.path, record.stamp);
+  if (!text) return std::nullopt;
+  Hash128 key = cache.key(path, *text);
+  std::optional<std::string_view> stored = cache.find(key);
+  if (!stored) return std::nullopt;
+  std::optional<FileOutcome> outcome = decode_outcome(*stored, parser.arena(), path);
+  if (!outcome) return std::nullopt;
+  return CachedOutcome{std::move(*outcome),
+                       CacheEntry{key, *stored, {}, true, StampRecord{record.path, record.stamp, *text}, true}};
+}
+
+}  // namespace
+
+CachedOutcome index_text_cached(const IndexCache& cache, PythonParser& parser, const IndexContext& ctx,
+                                const std::string& path, std::string_view text) {
+  if (!cache.enabled()) return {index_text(parser, ctx, path, text), {}};
+  return index_hashed_text(cache, parser, ctx, path, text, hash128(text));
+}
+
+// The stamp is taken before the text is read: a change in between shows as a stamp that no
+// longer matches next time, or falls within the racy margin.
 CachedOutcome index_file_cached(const IndexCache& cache, PythonParser& parser, const IndexContext& ctx,
                                 const std::string& full_path, const std::string& path) {
   if (!cache.enabled()) return {index_python_file(parser, ctx, full_path, path), {}};
+  std::optional<StampRecord> record;
+  if (std::optional<FileStamp> stamp = stamp_of(full_path)) {
+    record = StampRecord{hash128(full_path), *stamp, {}};
+    if (std::optional<CachedOutcome> known = index_by_stamp(cache, parser, path, *record)) return std::move(*known);
+  }
   std::string& text = parser.text_buffer();
   CachedOutcome out;
   if (Status read = read_source_file(full_path, text); !read) {
     out.outcome = IndexFailure{Error("cannot read " + path, read.error().message), std::nullopt};
   } else {
-    out = index_text_cached(cache, parser, ctx, path, text);
+    const Hash128 text_hash = hash128(text);
+    out = index_hashed_text(cache, parser, ctx, path, text, text_hash);
+    if (record && cache.trusts(record->stamp)) {
+      record->text = text_hash;
+      out.entry.stamp = record;
+    }
   }
   parser.release_large_buffer();
   return out;

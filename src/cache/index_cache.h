@@ -3,6 +3,7 @@
 // parses only what changed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,35 +16,71 @@
 
 namespace lw {
 
+// What stat says about a file. While all of it stays the same, so does the file's text, as long
+// as the text was read well after it last changed (see IndexCache::trusts).
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;  // no call can set it: a text restored to its old size and mtime still moves it
+  uint64_t inode = 0;
+  uint64_t device = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A file of the tree as last read: where it is (hash of its full path), its stamp, and the
+// hash of its text then.
+struct StampRecord {
+  Hash128 path;
+  FileStamp stamp;
+  Hash128 text;
+};
+
 // What one file gives the next cache: its key and bytes, either a stored entry still valid
-// (a view into the loaded cache) or newly encoded ones.
+// (a view into the loaded cache) or newly encoded ones, and for a file of the tree the stamp
+// that lets the next run skip reading it.
 struct CacheEntry {
   Hash128 key;
   std::string_view stored;
   std::string fresh;
   bool present = false;  // false: nothing to keep (the file could not be read)
+  std::optional<StampRecord> stamp;
+  bool stamp_stored = false;  // the stamp is the one the loaded cache already holds
 };
 
-// One file, `index` in the cache folder, read in one go when the run starts and replaced as a
+// One file, `index` in the cache folder, mapped when the run starts and replaced as a
 // whole (written under a temporary name, then renamed) when it ends: two runs at once never
 // see half a file. Whatever is wrong with it (missing, truncated, damaged, of another version
 // or another build) makes it empty; it is never an error. Looked up by many workers at once,
 // never changed after opening.
+//
+// Besides the entries it holds the stamps of the files last read, so that a file whose stamp
+// is unchanged is found by the hash its text had, without reading it again.
 class IndexCache {
  public:
   // A cache that is off: finds nothing, saves nothing.
   IndexCache() = default;
   // The cache kept in `dir` (absolute) for records shaped by `inputs` (see
   // index_inputs_fingerprint) besides each file's path and text.
-  static IndexCache open(std::string dir, uint64_t inputs);
+  // `started_ns` is the wall-clock time before any file of the run was read.
+  static IndexCache open(std::string dir, uint64_t inputs, int64_t started_ns = now_ns());
+  static int64_t now_ns();
 
   bool enabled() const { return enabled_; }
   const std::string& dir() const { return dir_; }
   size_t stored_count() const { return count_; }
 
-  Hash128 key(std::string_view path, std::string_view text) const;
+  // The key of the file at `path` whose text has the hash `text`.
+  Hash128 key(std::string_view path, const Hash128& text) const;
   // The stored bytes of `key`, when present and intact.
   std::optional<std::string_view> find(const Hash128& key) const;
+  // The hash of the text the file at `path` (its hash) had when last read, if its stamp is
+  // still the one recorded then.
+  std::optional<Hash128> known_text(const Hash128& path, const FileStamp& stamp) const;
+  // Whether a file with this stamp, read during this run, may be recorded by it: only when it
+  // last changed well before the run started. A file changed within the timestamps' granule
+  // of its reading could change again, after being read, without changing its stamp (the
+  // racy case); such a file is read again next time.
+  bool trusts(const FileStamp& stamp) const;
 
   // Writes `entries` (the files of this run, any order, repeats allowed) as the new cache,
   // unless they are exactly what was loaded. Entries of files not among them are dropped. The
@@ -54,9 +91,12 @@ class IndexCache {
   std::string dir_;
   bool enabled_ = false;
   uint64_t inputs_ = 0;
-  std::unique_ptr<char[]> data_;  // the whole file
-  size_t size_ = 0;
-  size_t count_ = 0;  // entries in its table
+  int64_t started_ns_ = 0;
+  uint64_t build_ = 0;                   // build_fingerprint() of this program
+  std::shared_ptr<const void> storage_;  // holds data_
+  std::string_view data_;                // the whole file, or empty
+  size_t count_ = 0;                     // entries in its table
+  size_t stamps_ = 0;                    // records in its stamp table
 };
 
 // A fingerprint of what shapes every file's records besides its own path and text.

@@ -1,5 +1,6 @@
 #include "cache/record_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -196,12 +197,7 @@ class Encoder {
     } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
       append_varint(body_, static_cast<uint64_t>(v));
     } else if constexpr (std::is_same_v<T, Atom>) {
-      auto [at, added] = atom_ids_.try_emplace(v.data(), static_cast<uint32_t>(texts_.size()));
-      if (added) {
-        texts_.push_back(v.view());
-        texts_size_ += v.size() + 5;
-      }
-      append_varint(body_, at->second);
+      put_atom(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
       append_varint(body_, v.size());
       body_.append(v);
@@ -211,21 +207,15 @@ class Encoder {
     } else if constexpr (IsVariant<T>::value) {
       append_varint(body_, v.index());
       std::visit([&](const auto& alternative) { put(alternative); }, v);
-    } else if constexpr (IsList<T>::value || IsVector<T>::value) {
-      append_varint(body_, v.size());
-      for (const auto& item : v) put(item);
-    } else if constexpr (std::is_same_v<T, std::span<const uint32_t>>) {
-      append_varint(body_, v.size());
-      for (uint32_t item : v) append_varint(body_, item);
+    } else if constexpr (IsList<T>::value || IsVector<T>::value || std::is_same_v<T, std::span<const uint32_t>> ||
+                         std::is_same_v<T, WordSet>) {
+      put_items(v);
     } else if constexpr (IsTable<T>::value) {
       append_varint(body_, v.size());
       for (const auto& entry : v) {
         put(entry.first);
         put(entry.second);
       }
-    } else if constexpr (std::is_same_v<T, WordSet>) {
-      append_varint(body_, v.size());
-      for (const std::string& word : v) put(word);
     } else {
       // Only read: fields() takes the record by reference for the reader's sake.
       fields(*this, const_cast<T&>(v));
@@ -233,6 +223,20 @@ class Encoder {
   }
 
  private:
+  void put_atom(Atom v) {
+    auto [at, added] = atom_ids_.try_emplace(v.data(), static_cast<uint32_t>(texts_.size()));
+    if (added) {
+      texts_.push_back(v.view());
+      texts_size_ += v.size() + 5;
+    }
+    append_varint(body_, at->second);
+  }
+  template <class Items>
+  void put_items(const Items& items) {
+    append_varint(body_, items.size());
+    for (const auto& item : items) put(item);
+  }
+
   static void append_varint(std::string& out, uint64_t v) {
     while (v >= 0x80) {
       out.push_back(static_cast<char>(v | 0x80));
@@ -286,6 +290,38 @@ class Decoder {
 
   template <class T>
   void get(T& v) {
+    if constexpr (std::is_same_v<T, bool> || std::is_enum_v<T> || std::is_integral_v<T>) {
+      get_number(v);
+    } else if constexpr (std::is_same_v<T, Atom>) {
+      get_atom(v);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      uint64_t size = count();
+      v.assign(at_, size);
+      at_ += size;
+    } else if constexpr (IsOptional<T>::value) {
+      get_optional(v);
+    } else if constexpr (IsVariant<T>::value) {
+      set_alternative<T>(v, varint(), std::make_index_sequence<std::variant_size_v<T>>{});
+    } else if constexpr (IsList<T>::value) {
+      using Item = std::remove_cvref_t<decltype(*v.begin())>;
+      v = T::keep(arena_, get_items<Item>());
+    } else if constexpr (IsVector<T>::value) {
+      v.assign(count(), {});
+      for (auto& item : v) get(item);
+    } else if constexpr (std::is_same_v<T, std::span<const uint32_t>>) {
+      v = arena_.keep(get_items<uint32_t>());
+    } else if constexpr (IsTable<T>::value) {
+      get_table(v);
+    } else if constexpr (std::is_same_v<T, WordSet>) {
+      get_words(v);
+    } else {
+      fields(*this, v);
+    }
+  }
+
+ private:
+  template <class T>
+  void get_number(T& v) {
     if constexpr (std::is_same_v<T, bool>) {
       uint64_t b = varint_byte();
       if (b > 1) fail();
@@ -294,71 +330,62 @@ class Decoder {
       uint64_t e = varint();
       if (e > enum_max(T{})) fail();
       v = static_cast<T>(e);
-    } else if constexpr (std::is_integral_v<T>) {
+    } else {
       uint64_t n = varint();
       if (n > std::numeric_limits<T>::max()) fail();
       v = static_cast<T>(n);
-    } else if constexpr (std::is_same_v<T, Atom>) {
-      uint64_t i = varint();
-      if (i >= texts_.size()) {
-        fail();
-        v = Atom();
-      } else {
-        v = texts_[i];
-      }
-    } else if constexpr (std::is_same_v<T, std::string>) {
-      uint64_t size = count();
-      v.assign(at_, size);
-      at_ += size;
-    } else if constexpr (IsOptional<T>::value) {
-      bool present = false;
-      get(present);
-      if (present) {
-        v.emplace();
-        get(*v);
-      } else {
-        v.reset();
-      }
-    } else if constexpr (IsVariant<T>::value) {
-      set_alternative<T>(v, varint(), std::make_index_sequence<std::variant_size_v<T>>{});
-    } else if constexpr (IsList<T>::value) {
-      using Item = std::remove_cvref_t<decltype(*v.begin())>;
-      std::vector<Item> items(count());
-      for (auto& item : items) get(item);
-      v = T::keep(arena_, items);
-    } else if constexpr (IsVector<T>::value) {
-      v.assign(count(), {});
-      for (auto& item : v) get(item);
-    } else if constexpr (std::is_same_v<T, std::span<const uint32_t>>) {
-      std::vector<uint32_t> items(count());
-      for (auto& item : items) get(item);
-      v = arena_.keep(items);
-    } else if constexpr (IsTable<T>::value) {
-      std::vector<typename T::Entry> entries(count());
-      for (auto& entry : entries) {
-        get(entry.first);
-        get(entry.second);
-      }
-      v = ok_ ? T::build(arena_, std::span<const typename T::Entry>(entries)) : T();
-      // A table holds each key once: every key must find its own entry.
-      for (const auto& entry : v) {
-        if (v.find(entry.first) != &entry) fail();
-      }
-    } else if constexpr (std::is_same_v<T, WordSet>) {
-      uint64_t n = count();
-      v.clear();
-      v.reserve(n);
-      std::string word;
-      for (uint64_t i = 0; i < n && ok_; ++i) {
-        get(word);
-        v.insert(word);
-      }
+    }
+  }
+  void get_atom(Atom& v) {
+    uint64_t i = varint();
+    if (i >= texts_.size()) {
+      fail();
+      v = Atom();
     } else {
-      fields(*this, v);
+      v = texts_[i];
+    }
+  }
+  template <class T>
+  void get_optional(std::optional<T>& v) {
+    bool present = false;
+    get(present);
+    if (present) {
+      get(v.emplace());
+    } else {
+      v.reset();
+    }
+  }
+  template <class Item>
+  std::vector<Item> get_items() {
+    std::vector<Item> items(count());
+    for (auto& item : items) get(item);
+    return items;
+  }
+  template <class V>
+  void get_table(AtomTable<V>& v) {
+    using Entry = typename AtomTable<V>::Entry;
+    std::vector<Entry> entries(count());
+    for (auto& entry : entries) {
+      get(entry.first);
+      get(entry.second);
+    }
+    v = ok_ ? AtomTable<V>::build(arena_, std::span<const Entry>(entries)) : AtomTable<V>();
+    // A table holds each key once: every key must find its own entry.
+    for (const auto& entry : v) {
+      if (v.find(entry.first) != &entry) fail();
+    }
+  }
+  void get_words(WordSet& v) {
+    uint64_t n = count();
+    v.clear();
+    v.reserve(n);
+    std::string word;
+    for (uint64_t i = 0; i < n && ok_; ++i) {
+      get(word);
+      v.insert(word);
     }
   }
 
- private:
   uint64_t varint() {
     uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
@@ -408,9 +435,8 @@ class Decoder {
 
 // Ids a file's records hold point into that file's own lists: checked, so that a decoded
 // record never sends a later stage out of bounds.
-bool ids_in_range(const FileIndex& f) {
-  const size_t scopes = f.scopes.size(), classes = f.classes.size(), functions = f.functions.size(),
-               calls = f.calls.size();
+bool scope_ids_in_range(const FileIndex& f) {
+  const size_t scopes = f.scopes.size(), classes = f.classes.size(), functions = f.functions.size();
   if (scopes == 0) return false;  // the module scope
   for (const Scope& s : f.scopes) {
     if (s.parent >= scopes || (s.kind == ScopeKind::Class && s.class_id >= classes)) return false;
@@ -419,25 +445,34 @@ bool ids_in_range(const FileIndex& f) {
       if (id && *id >= functions) return false;
     }
   }
-  for (const FunctionDef& fn : f.functions) {
-    if ((fn.class_id && *fn.class_id >= classes) || (fn.body_call && *fn.body_call >= calls)) return false;
-  }
+  return true;
+}
+
+bool call_ids_in_range(const FileIndex& f) {
+  const size_t scopes = f.scopes.size(), classes = f.classes.size();
   for (const CallSite& c : f.calls) {
     if (c.scope >= scopes) return false;
     if (const auto* m = std::get_if<callee::SelfMethod>(&c.callee); m && m->class_id >= classes) return false;
     if (const auto* m = std::get_if<callee::SuperMethod>(&c.callee); m && m->class_id >= classes) return false;
   }
-  for (const TopLevelName& t : f.top_level) {
-    if (t.kind == TopLevelKind::Class && t.id >= classes) return false;
-    if (t.kind == TopLevelKind::Function && t.id >= functions) return false;
-  }
-  for (const GetattrSite& g : f.getattr_sites) {
-    if (g.scope >= scopes) return false;
-  }
-  for (const DispatchSite& d : f.dispatch_sites) {
-    if (d.class_id && *d.class_id >= classes) return false;
-  }
   return true;
+}
+
+bool ids_in_range(const FileIndex& f) {
+  const size_t scopes = f.scopes.size(), classes = f.classes.size(), functions = f.functions.size(),
+               calls = f.calls.size();
+  if (!scope_ids_in_range(f) || !call_ids_in_range(f)) return false;
+  auto below = [](const auto& id, size_t size) { return !id || *id < size; };
+  auto all_of = [](const auto& items, auto pred) { return std::all_of(items.begin(), items.end(), pred); };
+  return all_of(f.functions,
+                [&](const FunctionDef& fn) { return below(fn.class_id, classes) && below(fn.body_call, calls); }) &&
+         all_of(f.top_level,
+                [&](const TopLevelName& t) {
+                  return (t.kind != TopLevelKind::Class || t.id < classes) &&
+                         (t.kind != TopLevelKind::Function || t.id < functions);
+                }) &&
+         all_of(f.getattr_sites, [&](const GetattrSite& g) { return g.scope < scopes; }) &&
+         all_of(f.dispatch_sites, [&](const DispatchSite& d) { return below(d.class_id, classes); });
 }
 
 }  // namespace

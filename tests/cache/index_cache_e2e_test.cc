@@ -1,14 +1,17 @@
 // The index cache end to end: a run with a warm cache reports exactly what a run without one
 // does, through random edits of a real repository and whatever happens to the cache file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,10 @@ using test::TempRepo;
 
 const std::string kCache = ".lopwick_cache";
 const std::string kCacheFile = ".lopwick_cache/index";
+
+// Files changed this long before a run starts are recorded by their stamps (stat), and later
+// found by them without being read.
+void let_files_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
 
 std::string shown(const RunResult& r) { return "status " + std::to_string(r.status) + "\n" + r.err + "\n" + r.out; }
 
@@ -62,13 +69,18 @@ void write_corpus(const TempRepo& repo) {
   }
   if (copied >= 20) return;
   for (int i = 0; i < 40; ++i) {
-    std::string n = std::to_string(i), next = std::to_string((i + 1) % 40);
-    repo.write("lib/pkg/mod" + n + ".py", "from lib.pkg import mod" + next + "\n\n\nclass Base" + n +
-                                              ":\n    def run(self, x, mode=1):\n"
-                                              "        return mod" +
-                                              next + ".helper" + next + "(x, mode=1)\n\n\ndef helper" + n +
-                                              "(x, mode=1):\n    return x\n\n\ndef unused" + n +
-                                              "():\n    return Base" + n + "().run(1)\n");
+    const std::string n = std::to_string(i);
+    const std::string next = std::to_string((i + 1) % 40);
+    std::string text = "from lib.pkg import mod";
+    text += next;
+    text += "\n\n\nclass Base" + n;
+    text += ":\n    def run(self, x, mode=1):\n        return mod" + next;
+    text += ".helper" + next;
+    text += "(x, mode=1)\n\n\ndef helper" + n;
+    text += "(x, mode=1):\n    return x\n\n\ndef unused" + n;
+    text += "():\n    return Base" + n;
+    text += "().run(1)\n";
+    repo.write("lib/pkg/mod" + n + ".py", text);
   }
 }
 
@@ -175,6 +187,9 @@ TEST(IndexCache, RewrittenOnlyWhenSomethingChanged) {
   TempRepo repo;
   repo.write("a.py", "def a():\n    return 1\n");
   repo.write("b.py", "def b():\n    return 2\n");
+  // Else the first run, too soon after the files were written, could not record their stamps,
+  // and a second run later than that would, rewriting the cache.
+  let_files_settle();
   ASSERT_EQ(repo.lopwick({"--all"}).status, 1);
   struct stat first {
   }, second{};
@@ -189,6 +204,63 @@ TEST(IndexCache, RewrittenOnlyWhenSomethingChanged) {
   ASSERT_EQ(stat(repo.path(kCacheFile).c_str(), &second), 0);
   EXPECT_NE(first.st_ino, second.st_ino);
   EXPECT_LT(second.st_size, first.st_size);
+}
+
+// An edit that keeps the file's size and sets its mtime back is still seen: by its ctime, by its
+// inode, or (made right after a run) because a file read so soon after a change is not trusted
+// by its stamp.
+TEST(IndexCache, EditsKeepingSizeAndMtimeAreSeen) {
+  TempRepo repo;
+  repo.write("a.py", "def used_one():\n    return 1\n\n\ndef used_two():\n    return 2\n");
+  repo.write("b.py", "from a import used_one\n\nprint(used_one())\n");
+  auto mtime_of = [&](const std::string& rel) {
+    struct stat st {};
+    EXPECT_EQ(stat(repo.path(rel).c_str(), &st), 0);
+    return st.st_mtim;
+  };
+  auto set_mtime = [&](const std::string& rel, timespec mtime) {  // as os.utime or touch -d do
+    const timespec times[2] = {mtime, mtime};
+    EXPECT_EQ(utimensat(AT_FDCWD, repo.path(rel).c_str(), times, 0), 0);
+  };
+  // The same number of bytes, calling the other function.
+  auto toggled = [&] {
+    std::string text = repo.read("b.py");
+    return text.find("used_one()") != std::string::npos ? "from a import used_two\n\nprint(used_two())\n"
+                                                        : "from a import used_one\n\nprint(used_one())\n";
+  };
+  struct Case {
+    const char* what;
+    bool settled;  // the cached run comes well after the last change
+    std::function<void()> edit;
+  };
+  const Case cases[] = {
+      {"rewritten in place, mtime set back", true,
+       [&] {
+         timespec old = mtime_of("b.py");
+         repo.write("b.py", toggled());
+         set_mtime("b.py", old);
+       }},
+      {"replaced by a renamed file with the old mtime", true,
+       [&] {
+         timespec old = mtime_of("b.py");
+         repo.write("b.new", toggled());
+         set_mtime("b.new", old);
+         ASSERT_EQ(rename(repo.path("b.new").c_str(), repo.path("b.py").c_str()), 0);
+       }},
+      {"rewritten in place right after a run, mtime set back", false,
+       [&] {
+         timespec old = mtime_of("b.py");
+         repo.write("b.py", toggled());
+         set_mtime("b.py", old);
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.settled) let_files_settle();
+    RunResult before = repo.lopwick({"--all"});
+    c.edit();
+    EXPECT_NE(repo.lopwick({"--all", "--no-cache"}).out, before.out) << c.what << ": the edit changes the findings";
+    expect_same_as_uncached(repo, {"--all"}, c.what);
+  }
 }
 
 // Whatever became of the cache, the run is correct; a cache it cannot use is rebuilt, and a
