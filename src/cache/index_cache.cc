@@ -3,7 +3,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,39 +117,16 @@ uint64_t build_fingerprint() {
   return hash64(what);
 }
 
-// The cache file's bytes, mapped, or (where it cannot be mapped) read. The mapping is safe
-// from SIGBUS because the file under it never shrinks: lopwick writes a cache only under a
-// fresh temporary name and renames it into place, so the file a run maps is never written or
-// truncated again; a later run's rename only unlinks the name. The size is checked before
-// mapping and again after: a file cut short meanwhile is not used.
+// The cache file's bytes, read into memory of the run's own. Not mapped: a mapping would save
+// the copy, but a file cut short under it by anything else while the run reads it (an editor,
+// a sync tool, a user's `> index`) would end the run with SIGBUS, and a cache may never be
+// fatal. A FIFO or a directory in its place is refused by the reader.
 struct LoadedFile {
   std::string_view bytes;
   std::shared_ptr<const void> keep;
 };
 
 std::optional<LoadedFile> load_file(const std::string& path, size_t min_size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat before {};
-  struct stat after {};
-  void* map = MAP_FAILED;
-  size_t size = 0;
-  if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size >= static_cast<off_t>(min_size)) {
-    size = static_cast<size_t>(before.st_size);
-    map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map != MAP_FAILED && (::fstat(fd, &after) != 0 || after.st_size != before.st_size)) {
-      ::munmap(map, size);
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  if (map != MAP_FAILED) {
-    return LoadedFile{{static_cast<const char*>(map), size}, std::shared_ptr<const void>(map, [size](const void* p) {
-                        ::munmap(const_cast<void*>(p), size);
-                      })};
-  }
-  if (size == 0) return std::nullopt;  // not a regular file, or too short
   auto data = std::make_shared<std::string>();
   if (!read_file_into(path, *data) || data->size() < min_size) return std::nullopt;
   return LoadedFile{*data, data};
