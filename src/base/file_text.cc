@@ -1,6 +1,7 @@
 #include "base/file_text.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,13 @@
 #include "base/text.h"
 
 namespace lw {
+
+std::string os_error_text(int err) {
+  char buf[256];
+  // The GNU strerror_r returns the text, which may or may not live in `buf`.
+  return strerror_r(err, buf, sizeof buf);
+}
+
 namespace {
 
 // Closes the descriptor on every path out.
@@ -20,42 +28,73 @@ struct Fd {
   }
 };
 
-}  // namespace
-
-std::string os_error_text(int err) {
-  char buf[256];
-  // The GNU strerror_r returns the text, which may or may not live in `buf`.
-  return strerror_r(err, buf, sizeof buf);
-}
-
-Status read_file_into(const std::string& path, std::string& out, uint64_t max_size, const char* too_large) {
-  out.clear();
-  // O_NONBLOCK: opening a FIFO for reading must not wait for a writer. It has no effect on
-  // regular files, and anything else is refused below before a single read.
-  Fd f{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+// Opens a regular file for reading and tells its size; refuses anything else. O_NONBLOCK:
+// opening a FIFO for reading must not wait for a writer. It has no effect on regular files,
+// and anything else is refused here before a single read.
+Status open_regular(const std::string& path, Fd& f, uint64_t& size, uint64_t max_size, const char* too_large) {
+  f.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (f.fd < 0) return Error(os_error_text(errno));
   struct stat st;
   if (fstat(f.fd, &st) != 0) return Error(os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return Error(os_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) return Error("not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > max_size) return Error(too_large);
-  // Read straight into `out`, sized by fstat (one spare byte, so that reaching the end needs
-  // no second resize) and grown if the file grows meanwhile.
-  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size = static_cast<uint64_t>(st.st_size);
+  if (size > max_size) return Error(too_large);
+  return Ok{};
+}
+
+// Reads until `buffer` is full or the file ends; the bytes read.
+Result<size_t> read_some(int fd, char* buffer, size_t capacity) {
   size_t got = 0;
-  for (;;) {
-    if (got == out.size()) out.resize(out.size() * 2);
-    ssize_t n = read(f.fd, out.data() + got, out.size() - got);
+  while (got < capacity) {
+    ssize_t n = read(fd, buffer + got, capacity - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Error(os_error_text(errno));
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
+
+Status read_file_into(const std::string& path, std::string& out, uint64_t max_size, const char* too_large) {
+  out.clear();
+  Fd f{-1};
+  uint64_t size = 0;
+  if (Status opened = open_regular(path, f, size, max_size, too_large); !opened) return opened;
+  // Read straight into `out`, sized by fstat (one spare byte, so that reaching the end needs
+  // no second resize) and grown if the file grows meanwhile.
+  out.resize(static_cast<size_t>(size) + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) out.resize(out.size() * 2);
+    Result<size_t> n = read_some(f.fd, out.data() + got, out.size() - got);
+    if (!n) return n.take_error();
+    got += *n;
     if (got > max_size) return Error(too_large);
+    if (got < out.size()) break;  // the end
   }
   out.resize(got);
   return Ok{};
+}
+
+Result<FileBytes> read_file_populated(const std::string& path, uint64_t max_size) {
+  Fd f{-1};
+  uint64_t size = 0;
+  if (Status opened = open_regular(path, f, size, max_size, "file too large"); !opened) return opened.take_error();
+  if (size == 0) return FileBytes{};
+  // One spare byte: a read that fills it means the file grew.
+  const size_t capacity = static_cast<size_t>(size) + 1;
+  void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory == MAP_FAILED) return Error(os_error_text(errno));
+  std::shared_ptr<const void> keep(memory, [capacity](const void* p) { munmap(const_cast<void*>(p), capacity); });
+  Result<size_t> got = read_some(f.fd, static_cast<char*>(memory), capacity);
+  if (!got) return got.take_error();
+  if (*got > size) return Error("file changed while read");
+  return FileBytes{{static_cast<const char*>(memory), *got}, std::move(keep)};
 }
 
 Result<std::string> read_file_bytes(const std::string& path, uint64_t max_size) {

@@ -117,19 +117,15 @@ uint64_t build_fingerprint() {
   return hash64(what);
 }
 
-// The cache file's bytes, read into memory of the run's own. Not mapped: a mapping would save
-// the copy, but a file cut short under it by anything else while the run reads it (an editor,
-// a sync tool, a user's `> index`) would end the run with SIGBUS, and a cache may never be
-// fatal. A FIFO or a directory in its place is refused by the reader.
-struct LoadedFile {
-  std::string_view bytes;
-  std::shared_ptr<const void> keep;
-};
-
-std::optional<LoadedFile> load_file(const std::string& path, size_t min_size) {
-  auto data = std::make_shared<std::string>();
-  if (!read_file_into(path, *data) || data->size() < min_size) return std::nullopt;
-  return LoadedFile{*data, data};
+// The cache file's bytes, read into memory of the run's own that is populated in one go (the
+// file is read whole once, and faulting its pages in one by one would cost more than the
+// read). Not mapped from the file: a mapping would save the copy, but a file cut short under it
+// by anything else while the run reads it (an editor, a sync tool, a user's `> index`) would
+// end the run with SIGBUS, and a cache may never be fatal.
+std::optional<FileBytes> load_file(const std::string& path, size_t min_size) {
+  Result<FileBytes> file = read_file_populated(path);
+  if (!file || file->bytes.size() < min_size) return std::nullopt;
+  return std::move(*file);
 }
 
 std::string_view bytes_of(const auto& value) { return {reinterpret_cast<const char*>(&value), sizeof value}; }
@@ -290,7 +286,7 @@ IndexCache IndexCache::open(std::string dir, uint64_t inputs, int64_t started_ns
   cache.inputs_ = inputs;
   cache.started_ns_ = started_ns;
   cache.build_ = build_fingerprint();
-  std::optional<LoadedFile> file = load_file(cache.dir_ + "/" + kFileName, sizeof(Header));
+  std::optional<FileBytes> file = load_file(cache.dir_ + "/" + kFileName, sizeof(Header));
   if (!file) return cache;
   Header header{};
   std::memcpy(&header, file->bytes.data(), sizeof header);
