@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -61,7 +62,10 @@ class Arena {
  private:
   std::byte* new_block(size_t size);
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  struct FreeBlock {
+    void operator()(std::byte* block) const noexcept { std::free(block); }
+  };
+  std::vector<std::unique_ptr<std::byte, FreeBlock>> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t current_ = 0;  // size of the block `next_` points into

@@ -35,8 +35,8 @@ constexpr size_t kKeptBufferBytes = 8u << 20;
 
 }  // namespace
 
-// A worker's arena grows in blocks this large once it has grown.
-constexpr size_t kWorkerBlock = 256u << 10;
+// A worker's arena grows in blocks this large once it has grown: one huge page each.
+constexpr size_t kWorkerBlock = 2u << 20;
 
 PythonParser::PythonParser() : parser_(ts_parser_new()), arena_(std::make_shared<Arena>(kWorkerBlock)) {
   const TSLanguage* language = python_language();
