@@ -88,8 +88,12 @@ Result<FileBytes> read_file_populated(const std::string& path, uint64_t max_size
   if (size == 0) return FileBytes{};
   // One spare byte: a read that fills it means the file grew.
   const size_t capacity = static_cast<size_t>(size) + 1;
-  void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return Error(os_error_text(errno));
+  // Huge pages where the system has them, then every page in place before the read; both are
+  // hints, and a kernel without them leaves the read to fault the pages in.
+  madvise(memory, capacity, MADV_HUGEPAGE);
+  madvise(memory, capacity, MADV_POPULATE_WRITE);
   std::shared_ptr<const void> keep(memory, [capacity](const void* p) { munmap(const_cast<void*>(p), capacity); });
   Result<size_t> got = read_some(f.fd, static_cast<char*>(memory), capacity);
   if (!got) return got.take_error();
