@@ -92,8 +92,12 @@ Result<FileBytes> read_file_populated(const std::string& path, uint64_t max_size
   if (memory == MAP_FAILED) return Error(os_error_text(errno));
   // Huge pages where the system has them, then every page in place before the read; both are
   // hints, and a kernel without them leaves the read to fault the pages in.
+#ifdef MADV_HUGEPAGE
   madvise(memory, capacity, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
   madvise(memory, capacity, MADV_POPULATE_WRITE);
+#endif
   std::shared_ptr<const void> keep(memory, [capacity](const void* p) { munmap(const_cast<void*>(p), capacity); });
   Result<size_t> got = read_some(f.fd, static_cast<char*>(memory), capacity);
   if (!got) return got.take_error();
