@@ -183,8 +183,8 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
   CallSite& site = call.site;
   site.args = List<CallArg>::keep(*out.arena, call.args);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
-  if (plain && plain->name == "getattr" && site.args.size() >= 2 && site.args[0].positional() && site.args[1].positional() &&
-      !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
+  if (plain && plain->name == "getattr" && site.args.size() >= 2 && site.args[0].positional() &&
+      site.args[1].positional() && !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
     if (const auto* name = std::get_if<value_form::Name>(&site.args[0].value.form)) {
       out.getattr_sites.push_back(GetattrSite{site.scope, name->name});
     }
