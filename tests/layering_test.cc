@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lw {
@@ -53,49 +54,66 @@ bool is_source(const fs::path& p) {
   return ext == ".h" || ext == ".cc" || ext == ".c" || ext == ".inc";
 }
 
-// One line per include that breaks the layering: "file:line: includes "x": why".
-std::vector<std::string> layering_violations(const fs::path& src) {
-  std::vector<std::string> out;
-  const auto& allowed = allowed_edges();
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
+std::vector<fs::path> source_files(const fs::path& src) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (entry.is_regular_file() && is_source(entry.path())) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
-  const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
-  for (const fs::path& file : files) {
+  return files;
+}
+
+// Why including `target` from the file at `from` (its path's parts below src/, in a folder with
+// a row in the table) breaks the layering; "" when it does not.
+std::string include_problem(const std::vector<std::string>& from, const std::string& target) {
+  const auto& allowed = allowed_edges();
+  const std::vector<std::string> to = split(target);
+  // A bare name is a neighbour in the same folder, or a header of a vendored library.
+  if (to.size() == 1) return "";
+  if (!allowed.count(to[0])) return cat({"\"", to[0], "\" is not a folder of src/"});
+  const std::string& folder = from[0];
+  if (to[0] != folder && !allowed.at(folder).count(to[0])) return cat({folder, " may not depend on ", to[0]});
+  const std::string from_check = check_of(from);
+  const std::string to_check = check_of(to);
+  if (!from_check.empty() && !to_check.empty() && from_check != to_check) {
+    return "one check may not reach into another (share through checks/shared.h)";
+  }
+  return "";
+}
+
+// Adds a line for each include of the file that breaks the layering: "file:line: includes "x": why".
+void add_include_violations(const fs::path& file, const std::string& rel, std::vector<std::string>& out) {
+  static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  const std::vector<std::string> from = split(rel);
+  std::ifstream in(file);
+  std::string line;
+  for (size_t number = 1; std::getline(in, line); ++number) {
+    std::smatch m;
+    if (!std::regex_search(line, m, include_line)) continue;
+    const std::string target = m[1].str();
+    const std::string why = include_problem(from, target);
+    if (!why.empty()) out.push_back(cat({rel, ":", std::to_string(number), ": includes \"", target, "\": ", why}));
+  }
+}
+
+// One line per include that breaks the layering, and one per file in a folder without a row.
+std::vector<std::string> layering_violations(const fs::path& src) {
+  std::vector<std::string> out;
+  for (const fs::path& file : source_files(src)) {
     const std::string rel = fs::relative(file, src).generic_string();
-    const std::vector<std::string> from = split(rel);
-    const std::string folder = from.size() > 1 ? from[0] : "";
-    auto row = allowed.find(folder);
-    if (row == allowed.end()) {
-      out.push_back(rel + ": folder \"" + folder + "\" has no row in the layering table");
+    const std::vector<std::string> parts = split(rel);
+    const std::string folder = parts.size() > 1 ? parts[0] : "";
+    if (!allowed_edges().count(folder)) {
+      out.push_back(cat({rel, ": folder \"", folder, "\" has no row in the layering table"}));
       continue;
     }
-    std::ifstream in(file);
-    std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
-      std::smatch m;
-      if (!std::regex_search(line, m, include_line)) continue;
-      const std::string target = m[1].str();
-      const std::vector<std::string> to = split(target);
-      const std::string where = rel + ":" + std::to_string(number) + ": includes \"" + target + "\": ";
-      // A bare name is a neighbour in the same folder, or a header of a vendored library.
-      if (to.size() == 1) continue;
-      if (!allowed.count(to[0])) {
-        out.push_back(where + "\"" + to[0] + "\" is not a folder of src/");
-        continue;
-      }
-      if (to[0] != folder && !row->second.count(to[0])) {
-        out.push_back(where + folder + " may not depend on " + to[0]);
-        continue;
-      }
-      const std::string from_check = check_of(from);
-      const std::string to_check = check_of(to);
-      if (!from_check.empty() && !to_check.empty() && from_check != to_check) {
-        out.push_back(where + "one check may not reach into another (share through checks/shared.h)");
-      }
-    }
+    add_include_violations(file, rel, out);
   }
   return out;
 }

@@ -109,42 +109,57 @@ struct PathPattern::Builder {
     seq.outs = std::move(outs);
   }
 
+  // A POSIX class "[:name:]" inside a bracket class at `i`: its bit, with `i` moved past it;
+  // nullopt, `i` unmoved, when there is none (so "[" is a member of its own).
+  std::optional<uint32_t> posix_class_at(size_t& i) const {
+    if (pat.substr(i, 2) != "[:") return std::nullopt;
+    size_t end = pat.find(":]", i + 2);
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view name = pat.substr(i + 2, end - i - 2);
+    for (int k = 0; k < 12; ++k) {
+      if (name == kPosixNames[k]) {
+        i = end + 2;
+        return 1u << k;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // One member character of a bracket class at `i`, a backslash escaping it; `i` moves past it.
+  char32_t class_unit(size_t& i) const {
+    if (pat[i] == '\\' && i + 1 < pat.size()) ++i;
+    return next_unit(pat, i);
+  }
+
+  // A member "a" or a range "a-z" of a bracket class at `i`; `i` moves past it. A "-" just
+  // before the closing "]" is a member of its own.
+  std::pair<char32_t, char32_t> class_range(size_t& i) const {
+    const char32_t lo = class_unit(i);
+    if (i + 1 < pat.size() && pat[i] == '-' && pat[i + 1] != ']') {
+      ++i;
+      return {lo, class_unit(i)};
+    }
+    return {lo, lo};
+  }
+
   // Parses a class at `pos` (a "["); nullopt when it is not closed, so "[" is a literal.
   std::optional<std::pair<CharClass, size_t>> parse_class(size_t pos) const {
     CharClass cls;
-    size_t i = pos + 1, n = pat.size();
+    size_t i = pos + 1;
+    const size_t n = pat.size();
     if (i < n && (pat[i] == '!' || pat[i] == '^')) {
       cls.negated = true;
       ++i;
     }
-    bool first = true;
-    while (i < n) {
+    // A "]" right after the opening (or its negation) is a member, not the end.
+    for (bool first = true; i < n; first = false) {
       if (pat[i] == ']' && !first) return std::make_pair(std::move(cls), i + 1);
-      first = false;
-      if (pat[i] == '[' && i + 1 < n && pat[i + 1] == ':') {
-        size_t end = pat.find(":]", i + 2);
-        if (end != std::string_view::npos) {
-          std::string_view name = pat.substr(i + 2, end - i - 2);
-          for (int k = 0; k < 12; ++k) {
-            if (name == kPosixNames[k]) {
-              cls.posix |= 1u << k;
-              i = end + 2;
-              goto next_member;
-            }
-          }
-        }
+      if (auto bit = posix_class_at(i)) {
+        cls.posix |= *bit;
+        continue;
       }
-      {
-        if (pat[i] == '\\' && i + 1 < n) ++i;
-        char32_t lo = next_unit(pat, i), hi = lo;
-        if (i + 1 < n && pat[i] == '-' && pat[i + 1] != ']') {
-          ++i;
-          if (pat[i] == '\\' && i + 1 < n) ++i;
-          hi = next_unit(pat, i);
-        }
-        if (lo <= hi) cls.ranges.emplace_back(lo, hi);
-      }
-    next_member:;
+      auto [lo, hi] = class_range(i);
+      if (lo <= hi) cls.ranges.emplace_back(lo, hi);
     }
     return std::nullopt;
   }
@@ -226,69 +241,70 @@ struct PathPattern::Builder {
     return seq;
   }
 
-  void build() {
-    mark_braces();
-    std::vector<Group> groups;
-    Frag seq;
-    size_t n = pat.size();
-    auto structural = [&](size_t k, uint8_t r) { return k < n && role[k] == r; };
-    for (size_t i = 0; i < n;) {
-      char c = pat[i];
-      size_t first = emitted++;
-      if (structural(i, 1)) {
-        not_literal();
-        groups.push_back({std::move(seq), {}});
-        seq = {};
-        ++i;
-      } else if (structural(i, 2)) {
-        groups.back().alts.push_back(std::move(seq));
-        seq = {};
-        ++i;
-      } else if (structural(i, 3)) {
-        Group g = std::move(groups.back());
-        groups.pop_back();
-        seq = close_group(std::move(g), std::move(seq));
-        ++i;
-      } else if (c == '*') {
-        size_t j = i;
-        while (j < n && pat[j] == '*') ++j;
-        bool left = i == 0 || pat[i - 1] == '/' || role[i - 1] == 1 || role[i - 1] == 2;
-        bool right_end = j == n || role[j] == 2 || role[j] == 3;
-        bool right_slash = j < n && pat[j] == '/';
-        if (j - i >= 2 && left && right_slash) {
-          not_literal();
-          components(seq);
-          i = j + 1;
-        } else if (j - i >= 2 && left && right_end) {
-          not_literal();
-          loop(seq, Op::Any);
-          i = j;
-        } else {
-          bool leading = first == 0 && j - i == 1;
-          not_literal();
-          star_suffix = leading;
-          loop(seq, Op::AnyButSlash);
-          i = j;
-        }
-      } else if (c == '?') {
-        not_literal();
-        consuming(seq, Op::AnyButSlash, 0);
-        ++i;
-      } else if (c == '[' && parse_class(i)) {
-        auto cls = parse_class(i);
-        not_literal();
-        p.classes_.push_back(std::move(cls->first));
-        consuming(seq, Op::Class, static_cast<char32_t>(p.classes_.size() - 1));
-        i = cls->second;
-      } else {
-        if (c == '\\' && i + 1 < n) ++i;  // a lone trailing backslash stands for itself
-        size_t from = i;
-        char32_t u = next_unit(pat, i);
-        if (u == '/') star_suffix = false;
-        p.literal_.append(pat.substr(from, i - from));
-        consuming(seq, Op::Char, u);
-      }
+  // A matched "{" (role 1), "," (2) or "}" (3): opens a group, ends an alternative, or closes
+  // the group into one fragment of the sequence around it.
+  void brace(uint8_t r, std::vector<Group>& groups, Frag& seq) {
+    if (r == 1) {
+      not_literal();
+      groups.push_back({std::move(seq), {}});
+      seq = {};
+    } else if (r == 2) {
+      groups.back().alts.push_back(std::move(seq));
+      seq = {};
+    } else {
+      Group g = std::move(groups.back());
+      groups.pop_back();
+      seq = close_group(std::move(g), std::move(seq));
     }
+  }
+
+  // A run of "*" at `i`: "**/" is any number of whole components, "**" at a component's end
+  // is anything, and any other run stays within one component. `first_piece`: nothing was
+  // emitted before it. Returns the position after the run.
+  size_t stars(Frag& seq, size_t i, bool first_piece) {
+    const size_t n = pat.size();
+    size_t j = i;
+    while (j < n && pat[j] == '*') ++j;
+    const bool double_star = j - i >= 2;
+    const bool left = i == 0 || pat[i - 1] == '/' || role[i - 1] == 1 || role[i - 1] == 2;
+    const bool right_end = j == n || role[j] == 2 || role[j] == 3;
+    const bool right_slash = j < n && pat[j] == '/';
+    not_literal();
+    if (double_star && left && right_slash) {
+      components(seq);
+      return j + 1;
+    }
+    if (double_star && left && right_end) {
+      loop(seq, Op::Any);
+      return j;
+    }
+    star_suffix = first_piece && j - i == 1;
+    loop(seq, Op::AnyButSlash);
+    return j;
+  }
+
+  // A bracket class starting at `i`, known to be closed. Returns the position after it.
+  size_t bracket_class(Frag& seq, size_t i) {
+    auto cls = parse_class(i);
+    not_literal();
+    p.classes_.push_back(std::move(cls->first));
+    consuming(seq, Op::Class, static_cast<char32_t>(p.classes_.size() - 1));
+    return cls->second;
+  }
+
+  // A literal character at `i`, a backslash escaping it. Returns the position after it.
+  size_t literal(Frag& seq, size_t i) {
+    if (pat[i] == '\\' && i + 1 < pat.size()) ++i;  // a lone trailing backslash stands for itself
+    const size_t from = i;
+    const char32_t u = next_unit(pat, i);
+    if (u == '/') star_suffix = false;
+    p.literal_.append(pat.substr(from, i - from));
+    consuming(seq, Op::Char, u);
+    return i;
+  }
+
+  // Ends the automaton with its accepting state and picks the fastest matcher it allows.
+  void finish_automaton(const Frag& seq) {
     uint32_t m = add({Op::Match, 0, kNone, kNone});
     if (seq.start == kNone) {
       p.start_ = m;
@@ -299,6 +315,32 @@ struct PathPattern::Builder {
     if (literal_only) p.kind_ = Kind::Literal;
     else if (star_suffix) p.kind_ = Kind::StarSuffix;
     else p.literal_.clear();
+  }
+
+  void build() {
+    mark_braces();
+    std::vector<Group> groups;
+    Frag seq;
+    const size_t n = pat.size();
+    for (size_t i = 0; i < n;) {
+      const char c = pat[i];
+      const size_t first = emitted++;
+      if (role[i] != 0) {
+        brace(role[i], groups, seq);
+        ++i;
+      } else if (c == '*') {
+        i = stars(seq, i, first == 0);
+      } else if (c == '?') {
+        not_literal();
+        consuming(seq, Op::AnyButSlash, 0);
+        ++i;
+      } else if (c == '[' && parse_class(i)) {
+        i = bracket_class(seq, i);
+      } else {
+        i = literal(seq, i);
+      }
+    }
+    finish_automaton(seq);
   }
 };
 

@@ -20,20 +20,30 @@ bool in_ranges(const CodeRange (&table)[N], char32_t c) {
   return c >= it->lo && c <= it->hi;
 }
 
+// The lead byte at `p` is followed, within the `left` bytes, by the `len - 1` continuation
+// bytes (10xxxxxx) it announces.
+bool has_continuations(const unsigned char* p, size_t left, size_t len) {
+  if (left < len) return false;
+  for (size_t k = 1; k < len; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
 // Length of the well-formed UTF-8 sequence at `p`, or 0 when it is not one.
 size_t utf8_sequence(const unsigned char* p, size_t left) {
   unsigned char b = p[0];
   if (b < 0x80) return 1;
   if (b < 0xC2) return 0;
-  if (b < 0xE0) return (left >= 2 && (p[1] & 0xC0) == 0x80) ? 2 : 0;
+  if (b < 0xE0) return has_continuations(p, left, 2) ? 2 : 0;
   if (b < 0xF0) {
-    if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    if (!has_continuations(p, left, 3)) return 0;
     if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
     if (b == 0xED && p[1] >= 0xA0) return 0;  // surrogate
     return 3;
   }
   if (b < 0xF5) {
-    if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
+    if (!has_continuations(p, left, 4)) return 0;
     if (b == 0xF0 && p[1] < 0x90) return 0;   // overlong
     if (b == 0xF4 && p[1] >= 0x90) return 0;  // past U+10FFFF
     return 4;

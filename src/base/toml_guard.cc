@@ -26,19 +26,72 @@ void skip_string(std::string_view t, size_t& i) {
   }
 }
 
-}  // namespace
+bool is_quote(char c) { return c == '"' || c == '\''; }
 
-Status check_toml_nesting(std::string_view t, size_t max_depth) {
+// Reads a `[table]` or `[[array.of.tables]]` header starting at its first bracket; `i` ends
+// past the closing brackets. Returns the number of its dotted parts.
+size_t read_table_header(std::string_view t, size_t& i) {
+  size_t dots = 0;
+  ++i;
+  while (i < t.size() && t[i] != ']' && t[i] != '\n') {
+    if (is_quote(t[i])) {
+      skip_string(t, i);
+      continue;
+    }
+    if (t[i] == '.') ++dots;
+    ++i;
+  }
+  while (i < t.size() && t[i] == ']') ++i;
+  return dots + 1;
+}
+
+// How deep the key being read lies: the parts of the current table header, the depth at each
+// open inline table or array, and the dotted parts of the key.
+struct KeyDepth {
+  explicit KeyDepth(size_t max) : max_depth(max) {}
+
+  size_t max_depth;
   size_t header = 0;         // dotted parts of the current [table] header
   std::vector<size_t> open;  // depth at each open inline table or array
   size_t key = 0;            // dotted parts of the key whose value is being read
   size_t run = 0;            // dots met since the last separator
+
+  size_t base() const { return open.empty() ? header : open.back(); }
+  void end_value() { key = run = 0; }
+
+  // Takes one character outside strings, comments and headers; false when it nests too deep.
+  bool take(char c) {
+    switch (c) {
+      case '.': ++run; return base() + key + run + 1 <= max_depth;
+      case '=':
+        key = run + 1;
+        run = 0;
+        return true;
+      case '{':
+      case '[':
+        open.push_back(base() + key + 1);
+        end_value();
+        return open.back() + open.size() <= max_depth;
+      case '}':
+      case ']':
+        if (!open.empty()) open.pop_back();
+        end_value();
+        return true;
+      case ',': end_value(); return true;
+      default: return true;
+    }
+  }
+};
+
+}  // namespace
+
+Status check_toml_nesting(std::string_view t, size_t max_depth) {
+  KeyDepth depth(max_depth);
   bool line_start = true;
-  auto base = [&] { return open.empty() ? header : open.back(); };
   auto too_deep = [&] { return Status(Error("keys nested more than " + std::to_string(max_depth) + " levels deep")); };
   for (size_t i = 0; i < t.size();) {
-    char c = t[i];
-    if (c == '"' || c == '\'') {
+    const char c = t[i];
+    if (is_quote(c)) {
       skip_string(t, i);
       line_start = false;
       continue;
@@ -52,46 +105,20 @@ Status check_toml_nesting(std::string_view t, size_t max_depth) {
       continue;
     }
     if (c == '\n') {
-      run = key = 0;
+      depth.end_value();
       line_start = true;
       ++i;
       continue;
     }
-    if (c == '[' && line_start && open.empty()) {
+    if (c == '[' && line_start && depth.open.empty()) {
       // A table header: its dotted parts set the depth of the keys below it.
-      size_t dots = 0;
-      ++i;
-      while (i < t.size() && t[i] != ']' && t[i] != '\n') {
-        if (t[i] == '"' || t[i] == '\'') {
-          skip_string(t, i);
-          continue;
-        }
-        if (t[i] == '.') ++dots;
-        ++i;
-      }
-      header = dots + 1;
-      if (header > max_depth) return too_deep();
-      while (i < t.size() && t[i] == ']') ++i;
+      depth.header = read_table_header(t, i);
+      if (depth.header > max_depth) return too_deep();
       line_start = false;
       continue;
     }
     line_start = false;
-    if (c == '.') {
-      ++run;
-      if (base() + key + run + 1 > max_depth) return too_deep();
-    } else if (c == '=') {
-      key = run + 1;
-      run = 0;
-    } else if (c == '{' || c == '[') {
-      open.push_back(base() + key + 1);
-      if (open.back() + open.size() > max_depth) return too_deep();
-      key = run = 0;
-    } else if (c == '}' || c == ']') {
-      if (!open.empty()) open.pop_back();
-      key = run = 0;
-    } else if (c == ',') {
-      key = run = 0;
-    }
+    if (!depth.take(c)) return too_deep();
     ++i;
   }
   return Ok{};

@@ -171,55 +171,40 @@ Callers::Callers(const RepoIndex& index) : index_(&index), resolver_(index) {
   mark_dispatch_targets();
 }
 
-void Callers::mark_dispatch_targets() {
-  const RepoIndex& index = *index_;
-  if (index.dispatch_sites.empty()) return;
-  // The prefixes every function is reached by, and those of each class's methods.
-  std::unordered_set<std::string_view> anywhere;
-  std::map<ClassId, std::vector<std::string_view>> by_receiver;  // the sites of each own-receiver class
-  for (const DispatchSite& site : index.dispatch_sites) {
-    if (site.class_id) {
-      by_receiver[*site.class_id].push_back(site.prefix);
-    } else {
-      anywhere.insert(site.prefix);
+namespace {
+
+using PrefixSet = std::unordered_set<std::string_view>;
+
+// The prefixes of the dispatch sites: those that may reach any function, and those whose
+// receiver is a method's own instance or class, by each class of that class's family.
+struct DispatchPrefixes {
+  PrefixSet anywhere;
+  std::unordered_map<ClassId, PrefixSet> in_class;
+
+  // The own-receiver prefixes that reach the function's methods' class, or null.
+  const PrefixSet* own(const FunctionDef& fn) const {
+    if (!fn.class_id) return nullptr;
+    auto it = in_class.find(*fn.class_id);
+    return it == in_class.end() ? nullptr : &it->second;
+  }
+};
+
+// Every class's direct subclasses, through resolved bases.
+std::vector<std::vector<ClassId>> direct_subclasses(const Callers& callers) {
+  std::vector<std::vector<ClassId>> subclasses(callers.index().classes.size());
+  for (ClassId c = 0; c < subclasses.size(); ++c) {
+    for (const BaseRef& base : callers.class_bases(c)) {
+      if (base) subclasses[*base].push_back(c);
     }
   }
-  std::unordered_map<ClassId, std::unordered_set<std::string_view>> in_class;
-  if (!by_receiver.empty()) {
-    std::vector<std::vector<ClassId>> subclasses(index.classes.size());
-    for (ClassId c = 0; c < index.classes.size(); ++c) {
-      for (const BaseRef& base : class_bases_[c]) {
-        if (base) subclasses[*base].push_back(c);
-      }
-    }
-    for (const auto& [cls, prefixes] : by_receiver) {
-      for (ClassId c : class_family(cls, subclasses)) in_class[c].insert(prefixes.begin(), prefixes.end());
-    }
-  }
-  for (FunctionId f = 0; f < index.functions.size(); ++f) {
-    const FunctionDef& fn = index.functions[f];
-    const std::unordered_set<std::string_view>* own = nullptr;
-    if (fn.class_id) {
-      auto it = in_class.find(*fn.class_id);
-      if (it != in_class.end()) own = &it->second;
-    }
-    if (anywhere.empty() && own == nullptr) continue;
-    // Every prefix ends with `_`: only the name's heads that do are looked up.
-    std::string_view name = fn.name;
-    for (size_t end = name.find('_', 2); end != std::string_view::npos; end = name.find('_', end + 1)) {
-      std::string_view head = name.substr(0, end + 1);
-      if (anywhere.count(head) || (own && own->count(head))) {
-        dispatch_exempt_.insert(f);
-        break;
-      }
-    }
-  }
+  return subclasses;
 }
 
 // The class, every class it inherits from and every class that inherits from it, through
 // resolved bases.
-std::vector<ClassId> Callers::class_family(ClassId cls, const std::vector<std::vector<ClassId>>& subclasses) const {
-  std::vector<ClassId> family = ancestors(cls);
+std::vector<ClassId> class_family(const Callers& callers, ClassId cls,
+                                  const std::vector<std::vector<ClassId>>& subclasses) {
+  std::vector<ClassId> family = callers.ancestors(cls);
   family.push_back(cls);
   std::unordered_set<ClassId> seen{cls};
   std::vector<ClassId> stack{cls};
@@ -233,6 +218,48 @@ std::vector<ClassId> Callers::class_family(ClassId cls, const std::vector<std::v
     }
   }
   return family;
+}
+
+DispatchPrefixes dispatch_prefixes(const Callers& callers) {
+  DispatchPrefixes out;
+  std::map<ClassId, std::vector<std::string_view>> by_receiver;  // the sites of each own-receiver class
+  for (const DispatchSite& site : callers.index().dispatch_sites) {
+    if (site.class_id) {
+      by_receiver[*site.class_id].push_back(site.prefix);
+    } else {
+      out.anywhere.insert(site.prefix);
+    }
+  }
+  if (by_receiver.empty()) return out;
+  const std::vector<std::vector<ClassId>> subclasses = direct_subclasses(callers);
+  for (const auto& [cls, prefixes] : by_receiver) {
+    for (ClassId c : class_family(callers, cls, subclasses)) out.in_class[c].insert(prefixes.begin(), prefixes.end());
+  }
+  return out;
+}
+
+// Some head of `name` that ends with "_" is one of the prefixes. Every prefix ends with "_",
+// so only those heads are looked up.
+bool has_prefix_head(std::string_view name, const PrefixSet& anywhere, const PrefixSet* own) {
+  for (size_t end = name.find('_', 2); end != std::string_view::npos; end = name.find('_', end + 1)) {
+    std::string_view head = name.substr(0, end + 1);
+    if (anywhere.count(head) || (own && own->count(head))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Callers::mark_dispatch_targets() {
+  const RepoIndex& index = *index_;
+  if (index.dispatch_sites.empty()) return;
+  const DispatchPrefixes prefixes = dispatch_prefixes(*this);
+  for (FunctionId f = 0; f < index.functions.size(); ++f) {
+    const FunctionDef& fn = index.functions[f];
+    const PrefixSet* own = prefixes.own(fn);
+    if (prefixes.anywhere.empty() && own == nullptr) continue;
+    if (has_prefix_head(fn.name, prefixes.anywhere, own)) dispatch_exempt_.insert(f);
+  }
 }
 
 const std::vector<CallId>& Callers::by_name(std::string_view name) const {
@@ -251,60 +278,80 @@ CallTarget init_target(const Callers& callers, ClassId cls) {
   return call_target::Ignored{};  // object's own constructor
 }
 
+// A method found for a call on an instance: bound unless it is a static method.
+CallTarget instance_method_target(const Callers& callers, FunctionId f) {
+  return call_target::Resolved{f, takes_receiver(callers.index().functions[f].method_kind)};
+}
+
+// `f()`: a function or a class of the scope, or any function of that name when a star import
+// may have brought the name in.
+CallTarget plain_target(const Callers& callers, const CallSite& call, const callee::Plain& plain) {
+  Resolution r = callers.resolver().resolve_called_name(call.file, call.scope, plain.name);
+  if (auto* fn = std::get_if<resolution::Function>(&r)) return call_target::Resolved{fn->id, false};
+  if (auto* cls = std::get_if<resolution::Class>(&r)) return init_target(callers, cls->id);
+  // A name no star import is known to export may be any function of that name.
+  if (std::holds_alternative<resolution::Unresolved>(r) && callers.index().files[call.file].has_star_import) {
+    return call_target::ByName{plain.name};
+  }
+  return call_target::Ignored{};
+}
+
+// `C.m()`: the method C has or inherits, else any method of that name.
+CallTarget class_member_target(const Callers& callers, ClassId cls, std::string_view name) {
+  MethodLookup m = callers.lookup_method(cls, name, 0);
+  if (auto* found = std::get_if<method_lookup::Found>(&m)) {
+    // Through the class only a class method gets its first argument implicitly.
+    bool bound = callers.index().functions[found->function].method_kind == MethodKind::ClassMethod;
+    return call_target::Resolved{found->function, bound};
+  }
+  return call_target::ByName{name};
+}
+
+// `mod.f()`: a function or a class of the module; nothing else is counted.
+CallTarget module_member_target(const Callers& callers, const resolution::Module& mod, std::string_view name) {
+  Resolution member = callers.resolver().resolve_in_module(mod.name, name, 0);
+  if (auto* fn = std::get_if<resolution::Function>(&member)) return call_target::Resolved{fn->id, false};
+  if (auto* cls = std::get_if<resolution::Class>(&member)) return init_target(callers, cls->id);
+  return call_target::Ignored{};
+}
+
+// `x.m()`: decided by what the receiver `x` resolves to.
+CallTarget dotted_target(const Callers& callers, const CallSite& call, const callee::Dotted& dotted) {
+  Resolution r = callers.resolver().resolve_path(call.file, call.scope, dotted.receiver);
+  if (auto* cls = std::get_if<resolution::Class>(&r)) return class_member_target(callers, cls->id, dotted.name);
+  if (auto* mod = std::get_if<resolution::Module>(&r)) return module_member_target(callers, *mod, dotted.name);
+  if (std::holds_alternative<resolution::External>(r)) return call_target::Ignored{};
+  // A parameter, a local variable, an attribute: could be an instance of any class.
+  return call_target::ByName{dotted.name};
+}
+
+// `self.m()`: the method the own class has or inherits, else any method of that name.
+CallTarget self_target(const Callers& callers, const callee::SelfMethod& self) {
+  MethodLookup m = callers.lookup_method(self.class_id, self.name, 0);
+  if (auto* found = std::get_if<method_lookup::Found>(&m)) return instance_method_target(callers, found->function);
+  return call_target::ByName{self.name};
+}
+
+// `super().m()`: the first written base that has or inherits the method; any method of that
+// name as soon as a base is unresolved or the lookup is in doubt.
+CallTarget super_target(const Callers& callers, const callee::SuperMethod& super) {
+  for (const BaseRef& base : callers.class_bases(super.class_id)) {
+    if (!base) return call_target::ByName{super.name};
+    MethodLookup m = callers.lookup_method(*base, super.name, 1);
+    if (std::holds_alternative<method_lookup::Absent>(m)) continue;
+    if (auto* found = std::get_if<method_lookup::Found>(&m)) return instance_method_target(callers, found->function);
+    return call_target::ByName{super.name};
+  }
+  return call_target::ByName{super.name};
+}
+
 }  // namespace
 
 CallTarget Callers::classify_call(const CallSite& call) const {
-  const auto& functions = index_->functions;
-  if (auto* plain = std::get_if<callee::Plain>(&call.callee)) {
-    Resolution r = resolver_.resolve_called_name(call.file, call.scope, plain->name);
-    if (auto* fn = std::get_if<resolution::Function>(&r)) return call_target::Resolved{fn->id, false};
-    if (auto* cls = std::get_if<resolution::Class>(&r)) return init_target(*this, cls->id);
-    // A name no star import is known to export may be any function of that name.
-    if (std::holds_alternative<resolution::Unresolved>(r) && index_->files[call.file].has_star_import) {
-      return call_target::ByName{plain->name};
-    }
-    return call_target::Ignored{};
-  }
-  if (auto* dotted = std::get_if<callee::Dotted>(&call.callee)) {
-    Resolution r = resolver_.resolve_path(call.file, call.scope, dotted->receiver);
-    if (auto* cls = std::get_if<resolution::Class>(&r)) {
-      MethodLookup m = lookup_method(cls->id, dotted->name, 0);
-      if (auto* found = std::get_if<method_lookup::Found>(&m)) {
-        // Through the class only a class method gets its first argument implicitly.
-        bool bound = functions[found->function].method_kind == MethodKind::ClassMethod;
-        return call_target::Resolved{found->function, bound};
-      }
-      return call_target::ByName{dotted->name};
-    }
-    if (auto* mod = std::get_if<resolution::Module>(&r)) {
-      Resolution member = resolver_.resolve_in_module(mod->name, dotted->name, 0);
-      if (auto* fn = std::get_if<resolution::Function>(&member)) return call_target::Resolved{fn->id, false};
-      if (auto* cls = std::get_if<resolution::Class>(&member)) return init_target(*this, cls->id);
-      return call_target::Ignored{};
-    }
-    if (std::holds_alternative<resolution::External>(r)) return call_target::Ignored{};
-    // A parameter, a local variable, an attribute: could be an instance of any class.
-    return call_target::ByName{dotted->name};
-  }
-  if (auto* self = std::get_if<callee::SelfMethod>(&call.callee)) {
-    MethodLookup m = lookup_method(self->class_id, self->name, 0);
-    if (auto* found = std::get_if<method_lookup::Found>(&m)) {
-      return call_target::Resolved{found->function, takes_receiver(functions[found->function].method_kind)};
-    }
-    return call_target::ByName{self->name};
-  }
-  if (auto* super = std::get_if<callee::SuperMethod>(&call.callee)) {
-    for (const BaseRef& base : class_bases_[super->class_id]) {
-      if (!base) return call_target::ByName{super->name};
-      MethodLookup m = lookup_method(*base, super->name, 1);
-      if (std::holds_alternative<method_lookup::Absent>(m)) continue;
-      if (auto* found = std::get_if<method_lookup::Found>(&m)) {
-        return call_target::Resolved{found->function, takes_receiver(functions[found->function].method_kind)};
-      }
-      return call_target::ByName{super->name};
-    }
-    return call_target::ByName{super->name};
-  }
+  if (auto* plain = std::get_if<callee::Plain>(&call.callee)) return plain_target(*this, call, *plain);
+  if (auto* dotted = std::get_if<callee::Dotted>(&call.callee)) return dotted_target(*this, call, *dotted);
+  if (auto* self = std::get_if<callee::SelfMethod>(&call.callee)) return self_target(*this, *self);
+  if (auto* super = std::get_if<callee::SuperMethod>(&call.callee)) return super_target(*this, *super);
   return call_target::ByName{std::get<callee::AnyMethod>(call.callee).name};
 }
 

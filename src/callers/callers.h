@@ -75,7 +75,6 @@ class Callers {
 
  private:
   void mark_dispatch_targets();
-  std::vector<ClassId> class_family(ClassId cls, const std::vector<std::vector<ClassId>>& subclasses) const;
 
   std::vector<std::vector<BaseRef>> class_bases_;
   // Every function's call references, grouped by FunctionId, each group in CallId order.

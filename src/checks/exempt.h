@@ -19,7 +19,8 @@ struct CheckConfig {
 
 bool is_public_path(std::string_view path, const GlobSet& public_globs);
 
-// The eleven shared tests; true when the function must not be reported.
+// The shared tests, in the order `is_exempt` runs them (see exempt.cc); true when the function
+// must not be reported.
 bool is_exempt(const Callers& callers, FunctionId f, const CheckConfig& cfg);
 
 // The functions the entry-point strings of every pyproject.toml name.

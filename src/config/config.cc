@@ -15,7 +15,7 @@ namespace lw {
 namespace {
 
 // pytest's own files are read only up to this size.
-constexpr uint64_t kMaxIniSize = 2 * 1024 * 1024;
+constexpr uint64_t kMaxIniSize = uint64_t{2} * 1024 * 1024;
 
 constexpr const char* kKeys[] = {"exclude", "test-paths", "ignore-decorators",
                                  "public",  "disable",    "extend-test-paths"};
@@ -129,12 +129,25 @@ Result<Config> read_table(const toml::table& document) {
   return config;
 }
 
+// "`one-impl`, `const-param`, ...": the ids `disable` accepts.
+std::string valid_check_ids() {
+  std::string valid;
+  for (CheckId id : kAllChecks) {
+    if (!valid.empty()) valid += ", ";
+    valid += '`';
+    valid += to_string(id);
+    valid += '`';
+  }
+  return valid;
+}
+
+Error unknown_check_id(const std::string& entry) {
+  return Error("`disable` names unknown check id `" + entry + "`; valid ids are " + valid_check_ids());
+}
+
 Status check_disable(const Config& config) {
   for (const auto& entry : config.disable) {
-    if (parse_check_id(entry)) continue;
-    std::string valid;
-    for (CheckId id : kAllChecks) valid += std::string(valid.empty() ? "" : ", ") + "`" + to_string(id) + "`";
-    return Error("`disable` names unknown check id `" + entry + "`; valid ids are " + valid);
+    if (!parse_check_id(entry)) return unknown_check_id(entry);
   }
   return Ok{};
 }

@@ -247,53 +247,76 @@ BaseChanges collect_changes(const std::string& root, const std::vector<FileDiff>
 
 }  // namespace
 
+namespace {
+
+// The lines the open hunk still expects, removed and added.
+struct HunkLeft {
+  uint32_t old_lines = 0;
+  uint32_t new_lines = 0;
+};
+
+// `line` belongs to the open hunk: a removed line (kept: it rebuilds the base), an added line
+// (skipped), or an empty line while lines are expected. False for the header lines around.
+bool take_hunk_line(std::string_view line, FileDiff& section, HunkLeft& left) {
+  if (left.old_lines > 0 && !section.hunks.empty()) {
+    if (line.empty()) return true;
+    if (line[0] == '-') {
+      --left.old_lines;
+      section.hunks.back().removed_lines.emplace_back(line.substr(1));
+      return true;
+    }
+  }
+  if (left.new_lines > 0) {
+    if (line.empty()) return true;
+    if (line[0] == '+') {
+      --left.new_lines;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A header line of a file's section: its paths, a gitlink mode, or a hunk's ranges, which
+// open the hunk. Anything else (index lines, modes, similarity) is passed over.
+void read_section_line(std::string_view line, FileDiff& section, HunkLeft& left) {
+  if (starts_with(line, "--- ")) {
+    section.old_path = header_path(line.substr(4), "a/");
+  } else if (starts_with(line, "+++ ")) {
+    section.new_path = header_path(line.substr(4), "b/");
+  } else if (starts_with(line, "rename from ")) {
+    section.old_path = rename_path(line.substr(12));
+  } else if (starts_with(line, "rename to ")) {
+    section.new_path = rename_path(line.substr(10));
+  } else if (names_gitlink_mode(line)) {
+    section.gitlink = true;
+  } else if (starts_with(line, "@@ ")) {
+    auto old_range = parse_range(line.substr(3), '-');
+    auto new_range = parse_range(line.substr(3), '+');
+    if (old_range && new_range) {
+      section.hunks.push_back({new_range->start, new_range->count, {}});
+      left = HunkLeft{old_range->count, new_range->count};
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<FileDiff> parse_diff(std::string_view diff) {
   std::vector<FileDiff> sections;
-  uint32_t old_left = 0, new_left = 0;
+  HunkLeft left;
   for (std::string_view line : split_lines(diff)) {
+    const bool starts_file = starts_with(line, "diff --git ");
     if (sections.empty()) {
-      if (starts_with(line, "diff --git ")) sections.emplace_back();
+      if (starts_file) sections.emplace_back();
       continue;
     }
-    FileDiff& section = sections.back();
-    if (old_left > 0 && !section.hunks.empty()) {
-      if (line.empty()) continue;
-      if (line[0] == '-') {
-        --old_left;
-        section.hunks.back().removed_lines.emplace_back(line.substr(1));
-        continue;
-      }
-    }
-    if (new_left > 0) {
-      if (line.empty()) continue;
-      if (line[0] == '+') {
-        --new_left;
-        continue;
-      }
-    }
-    if (starts_with(line, "diff --git ")) {
+    if (take_hunk_line(line, sections.back(), left)) continue;
+    if (starts_file) {
       sections.emplace_back();
-      // A new file ends whatever the last hunk still expected.
-      old_left = new_left = 0;
-    } else if (starts_with(line, "--- ")) {
-      section.old_path = header_path(line.substr(4), "a/");
-    } else if (starts_with(line, "+++ ")) {
-      section.new_path = header_path(line.substr(4), "b/");
-    } else if (starts_with(line, "rename from ")) {
-      section.old_path = rename_path(line.substr(12));
-    } else if (starts_with(line, "rename to ")) {
-      section.new_path = rename_path(line.substr(10));
-    } else if (names_gitlink_mode(line)) {
-      section.gitlink = true;
-    } else if (starts_with(line, "@@ ")) {
-      auto old_range = parse_range(line.substr(3), '-');
-      auto new_range = parse_range(line.substr(3), '+');
-      if (old_range && new_range) {
-        section.hunks.push_back({new_range->start, new_range->count, {}});
-        old_left = old_range->count;
-        new_left = new_range->count;
-      }
+      left = HunkLeft{};  // a new file ends whatever the last hunk still expected
+      continue;
     }
+    read_section_line(line, sections.back(), left);
   }
   return sections;
 }

@@ -120,6 +120,7 @@ Result<ProcessResult> run_process(const std::vector<std::string>& argv, const st
   posix_spawn_file_actions_addchdir_np(&sa.actions, cwd.c_str());
 
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;

@@ -103,6 +103,60 @@ std::string_view last_dotted_part(const Syntax& s, TSNode n) {
 
 }  // namespace
 
+namespace {
+
+// The names that `getattr`, `patch` and their kin are given as strings: reached where no call
+// shows. Most calls are of none of these helpers, so their dotted name is not built for them.
+// (The last part of a node without a dotted name is its whole text, which names no helper.)
+void read_reflection_names(const Syntax& s, TSNode function, TSNode arguments, FileIndex& out) {
+  if (ts_node_is_null(function) || ts_node_is_null(arguments)) return;
+  std::string_view last = last_dotted_part(s, function);
+  bool maybe_reflection =
+      last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr" || last == "object";
+  if (!maybe_reflection) return;
+  std::vector<std::string_view> parts;
+  if (!dotted_parts(s, function, parts) || !is_reflection_helper(parts)) return;
+  Children it(s, arguments);
+  TSNode c;
+  while (it.next_named(c)) {
+    if (auto value = string_value(s, c)) add_reflection_name(*value, out);
+  }
+}
+
+// One argument of an argument list: a positional or keyword value, or a splat, which only
+// marks the call.
+void read_argument(const Syntax& s, TSNode c, size_t text_limit, PendingCall& p) {
+  const Grammar& g = s.g;
+  TSSymbol k = ts_node_symbol(c);
+  if (k == g.comment) return;
+  if (k == g.list_splat || k == g.dictionary_splat) {
+    p.site.has_splat = true;
+  } else if (k == g.keyword_argument) {
+    TSNode name = s.field(c, g.f_name);
+    TSNode value = s.field(c, g.f_value);
+    if (!ts_node_is_null(name) && !ts_node_is_null(value)) {
+      p.args.push_back(CallArg{classify_value(s, value, text_limit), s.arena.intern(s.text_of(name))});
+    }
+  } else {
+    p.args.push_back(CallArg{classify_value(s, c, text_limit), Atom()});
+  }
+}
+
+void read_arguments(const Syntax& s, TSNode arguments, size_t text_limit, PendingCall& p) {
+  if (s.is(arguments, s.g.generator_expression)) {
+    // `f(x for x in xs)`: the generator is the one argument.
+    p.args.push_back(CallArg{classify_value(s, arguments, text_limit), Atom()});
+    return;
+  }
+  if (ts_node_is_null(arguments)) return;
+  p.args.reserve(ts_node_named_child_count(arguments));
+  Children it(s, arguments);
+  TSNode c;
+  while (it.next_named(c)) read_argument(s, c, text_limit, p);
+}
+
+}  // namespace
+
 PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId scope_id, bool in_main_guard,
                        size_t text_limit, FileIndex& out) {
   const Grammar& g = s.g;
@@ -111,49 +165,13 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
   p.end_byte = ts_node_end_byte(call);
   TSNode function = s.field(call, g.f_function);
   TSNode arguments = s.field(call, g.f_arguments);
-
-  // Most calls are of none of the reflection helpers: their dotted name is not built. (The last
-  // part of a node without a dotted name is its whole text, which names no helper.)
-  std::string_view last = ts_node_is_null(function) ? std::string_view{} : last_dotted_part(s, function);
-  bool maybe_reflection =
-      last == "patch" || last == "getattr" || last == "setattr" || last == "hasattr" || last == "object";
-  std::vector<std::string_view> parts;
-  if (!ts_node_is_null(arguments) && maybe_reflection && dotted_parts(s, function, parts) &&
-      is_reflection_helper(parts)) {
-    Children it(s, arguments);
-    TSNode c;
-    while (it.next_named(c)) {
-      if (auto value = string_value(s, c)) add_reflection_name(*value, out);
-    }
-  }
+  read_reflection_names(s, function, arguments, out);
 
   bool recognised = false;
   if (!ts_node_is_null(function)) p.site.callee = classify_callee(s, function, scope, recognised);
   p.recorded = recognised;
 
-  if (s.is(arguments, g.generator_expression)) {
-    // `f(x for x in xs)`: the generator is the one argument.
-    p.args.push_back(CallArg{classify_value(s, arguments, text_limit), Atom()});
-  } else if (!ts_node_is_null(arguments)) {
-    p.args.reserve(ts_node_named_child_count(arguments));
-    Children it(s, arguments);
-    TSNode c;
-    while (it.next_named(c)) {
-      TSSymbol k = ts_node_symbol(c);
-      if (k == g.comment) continue;
-      if (k == g.list_splat || k == g.dictionary_splat) {
-        p.site.has_splat = true;
-      } else if (k == g.keyword_argument) {
-        TSNode name = s.field(c, g.f_name);
-        TSNode value = s.field(c, g.f_value);
-        if (!ts_node_is_null(name) && !ts_node_is_null(value)) {
-          p.args.push_back(CallArg{classify_value(s, value, text_limit), s.arena.intern(s.text_of(name))});
-        }
-      } else {
-        p.args.push_back(CallArg{classify_value(s, c, text_limit), Atom()});
-      }
-    }
-  }
+  read_arguments(s, arguments, text_limit, p);
   p.site.line = line_of(call);
   p.site.scope = scope_id;
   p.site.in_main_guard = in_main_guard;
@@ -165,14 +183,14 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
   CallSite& site = call.site;
   site.args = List<CallArg>::keep(*out.arena, call.args);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
-  if (plain && plain->name == "getattr" && site.args.size() >= 2 && site.args[0].positional() && site.args[1].positional() &&
-      !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
+  if (plain && plain->name == "getattr" && site.args.size() >= 2 && site.args[0].positional() &&
+      site.args[1].positional() && !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
     if (const auto* name = std::get_if<value_form::Name>(&site.args[0].value.form)) {
       out.getattr_sites.push_back(GetattrSite{site.scope, name->name});
     }
   }
   if (body_call_of) out.functions[*body_call_of].body_call = static_cast<CallId>(out.calls.size());
-  out.calls.push_back(std::move(site));
+  out.calls.push_back(site);  // trivially copyable: its argument list lives in the arena
 }
 
 std::string_view read_attribute(const Syntax& s, TSNode attribute, DottedMemo& memo, FileIndex& out) {

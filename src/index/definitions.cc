@@ -114,41 +114,55 @@ Decorators read_decorators(const Syntax& s, TSNode decorated) {
   return out;
 }
 
-std::vector<Param> read_parameters(const Syntax& s, TSNode parameters, size_t text_limit, bool& any_param) {
+namespace {
+
+// The annotation of the parameter node `c` is `Any` (or `typing.Any` and the like).
+bool is_any_annotated(const Syntax& s, TSNode c) {
+  TSNode type = s.field(c, s.g.f_type);
+  if (ts_node_is_null(type)) return false;
+  std::string_view t = s.text_of(type);
+  return t == "Any" || ends_with(t, ".Any");
+}
+
+// Adds the parameter `p` (annotation already stripped) to `out`. `keyword_only` turns on at
+// a bare `*` or at `*args`; a `/` makes every parameter so far positional-only.
+void read_parameter(const Syntax& s, TSNode p, size_t text_limit, bool& keyword_only, std::vector<Param>& out) {
   const Grammar& g = s.g;
+  auto starred_name = [&](TSNode splat) { return s.arena.intern(s.text_of(first_named_child(s, splat))); };
+  TSSymbol k = ts_node_is_null(p) ? 0 : ts_node_symbol(p);
+  ParamKind plain = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
+  if (k == g.identifier) {
+    out.push_back(Param{std::nullopt, s.arena.intern(s.text_of(p)), plain});
+  } else if (k == g.default_parameter || k == g.typed_default_parameter) {
+    TSNode value = s.field(p, g.f_value);
+    std::optional<ExprValue> def;
+    if (!ts_node_is_null(value)) def = classify_value(s, value, text_limit);
+    out.push_back(Param{def, s.arena.intern(s.text_of(s.field(p, g.f_name))), plain});
+  } else if (k == g.list_splat_pattern) {
+    out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarPositional});
+    keyword_only = true;
+  } else if (k == g.dictionary_splat_pattern) {
+    out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarKeyword});
+  } else if (k == g.keyword_separator) {
+    keyword_only = true;
+  } else if (k == g.positional_separator) {
+    for (auto& param : out) param.kind = ParamKind::PositionalOnly;
+  }
+}
+
+}  // namespace
+
+std::vector<Param> read_parameters(const Syntax& s, TSNode parameters, size_t text_limit, bool& any_param) {
   std::vector<Param> out;
   any_param = false;
   if (ts_node_is_null(parameters)) return out;
   bool keyword_only = false;  // after `*` or `*args`
-  auto starred_name = [&](TSNode splat) { return s.arena.intern(s.text_of(first_named_child(s, splat))); };
   Children it(s, parameters);
   TSNode c;
   while (it.next_named(c)) {
-    TSNode type = s.field(c, g.f_type);
-    if (!ts_node_is_null(type)) {
-      std::string_view t = s.text_of(type);
-      if (t == "Any" || ends_with(t, ".Any")) any_param = true;
-    }
-    TSNode p = s.is(c, g.typed_parameter) ? first_named_child(s, c) : c;
-    TSSymbol k = ts_node_is_null(p) ? 0 : ts_node_symbol(p);
-    ParamKind plain = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
-    if (k == g.identifier) {
-      out.push_back(Param{std::nullopt, s.arena.intern(s.text_of(p)), plain});
-    } else if (k == g.default_parameter || k == g.typed_default_parameter) {
-      TSNode value = s.field(p, g.f_value);
-      std::optional<ExprValue> def;
-      if (!ts_node_is_null(value)) def = classify_value(s, value, text_limit);
-      out.push_back(Param{std::move(def), s.arena.intern(s.text_of(s.field(p, g.f_name))), plain});
-    } else if (k == g.list_splat_pattern) {
-      out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarPositional});
-      keyword_only = true;
-    } else if (k == g.dictionary_splat_pattern) {
-      out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarKeyword});
-    } else if (k == g.keyword_separator) {
-      keyword_only = true;
-    } else if (k == g.positional_separator) {
-      for (auto& param : out) param.kind = ParamKind::PositionalOnly;
-    }
+    if (is_any_annotated(s, c)) any_param = true;
+    TSNode p = s.is(c, s.g.typed_parameter) ? first_named_child(s, c) : c;
+    read_parameter(s, p, text_limit, keyword_only, out);
   }
   return out;
 }

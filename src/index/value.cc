@@ -38,52 +38,63 @@ bool append_scalar(const Syntax& s, TSNode n, std::string& out) {
   return false;
 }
 
+// The text of a tuple being written as `(a,b)`, and the elements written so far in each
+// tuple still open.
+struct TupleText {
+  std::string out = "(";
+  std::vector<uint8_t> counts{0};
+
+  void open() {
+    out += '(';
+    counts.push_back(0);
+  }
+  // Closes the innermost open tuple; true when that was the outermost.
+  bool close() {
+    out += ')';
+    counts.pop_back();
+    return counts.empty();
+  }
+};
+
+// Moves the cursor to the next node of the tuple in document order, into the node it is on
+// when `descend`, and closes every tuple it leaves; false once the outermost one is closed.
+bool next_tuple_node(LwCursor& c, TupleText& text, bool descend) {
+  if (descend && lw_cursor_goto_first_child(&c)) return true;
+  if (descend && text.close()) return false;  // a tuple without children
+  while (!lw_cursor_goto_next_sibling(&c)) {
+    lw_cursor_goto_parent(&c);
+    if (text.close()) return false;
+  }
+  return true;
+}
+
 // A tuple of at most four literal elements, nested tuples included, written as `(a,b)`.
 // Nesting depth is unbounded, so the tuple is walked with a cursor rather than recursion.
 std::optional<std::string> canonical_tuple(const Syntax& s, TSNode root) {
-  std::string out = "(";
-  std::vector<uint8_t> counts{0};  // elements written so far, per open tuple
+  TupleText text;
   LwCursor c = s.cursors.take(root);
   bool ok = true;
   bool descend = true;
-  for (;;) {
-    bool moved = descend && lw_cursor_goto_first_child(&c);
-    if (moved) {
-      // Entering a tuple with children; nothing to do until its first element.
-    } else {
-      if (descend) {  // a tuple without children: close it
-        out += ')';
-        counts.pop_back();
-        if (counts.empty()) break;
-      }
-      while (!lw_cursor_goto_next_sibling(&c)) {
-        lw_cursor_goto_parent(&c);
-        out += ')';
-        counts.pop_back();
-        if (counts.empty()) break;
-      }
-      if (counts.empty()) break;
-    }
+  while (next_tuple_node(c, text, descend)) {
     descend = false;
     TSNode n = lw_cursor_current_node(&c);
     if (!ts_node_is_named(n) || s.is(n, s.g.comment)) continue;
-    if (++counts.back() > 4) {
+    if (++text.counts.back() > 4) {
       ok = false;
       break;
     }
-    if (counts.back() > 1) out += ',';
+    if (text.counts.back() > 1) text.out += ',';
     if (s.is(n, s.g.tuple)) {
-      out += '(';
-      counts.push_back(0);
+      text.open();
       descend = true;
-    } else if (!append_scalar(s, n, out)) {
+    } else if (!append_scalar(s, n, text.out)) {
       ok = false;
       break;
     }
   }
   s.cursors.give(c);
   if (!ok) return std::nullopt;
-  return out;
+  return std::move(text.out);
 }
 
 // `text` cut to at most `limit` bytes without splitting a UTF-8 sequence.

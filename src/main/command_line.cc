@@ -189,6 +189,31 @@ std::string render_summary(const HelpPage& page) {
   return out;
 }
 
+// A command list in the full help: one line per entry, help texts aligned in a second column.
+void render_compact_entries(const Section& s, std::string& out) {
+  size_t width = 0;
+  for (const Entry& e : s.entries) width = std::max(width, e.left.size());
+  for (const Entry& e : s.entries) {
+    size_t line_start = out.size();
+    out += "  " + e.left;
+    pad_to(out, line_start, 2 + width + 2);
+    out += e.help + "\n";
+  }
+}
+
+// "Possible values:" and each value with its help, the helps aligned.
+void render_choices(const std::vector<Choice>& choices, const std::string& indent, std::string& out) {
+  size_t width = 0;
+  for (const Choice& c : choices) width = std::max(width, std::strlen(c.value));
+  out += "\n" + indent + "Possible values:\n";
+  for (const Choice& c : choices) {
+    size_t line_start = out.size();
+    out += indent + "- " + c.value + ":";
+    pad_to(out, line_start, indent.size() + 2 + width + 2);
+    out += std::string(c.help) + "\n";
+  }
+}
+
 // `--help`: the long description, each entry's help on its own indented lines with the
 // possible values explained, then the text after the options.
 std::string render_full(const HelpPage& page) {
@@ -197,31 +222,14 @@ std::string render_full(const HelpPage& page) {
   for (const Section& s : page.sections) {
     out += "\n" + s.title + ":\n";
     if (s.always_compact) {
-      size_t width = 0;
-      for (const Entry& e : s.entries) width = std::max(width, e.left.size());
-      for (const Entry& e : s.entries) {
-        size_t line_start = out.size();
-        out += "  " + e.left;
-        pad_to(out, line_start, 2 + width + 2);
-        out += e.help + "\n";
-      }
+      render_compact_entries(s, out);
       continue;
     }
     for (size_t i = 0; i < s.entries.size(); ++i) {
       const Entry& e = s.entries[i];
       if (i > 0) out += "\n";
       out += "  " + e.left + "\n" + indent + e.help + "\n";
-      if (!e.choices.empty()) {
-        size_t width = 0;
-        for (const Choice& c : e.choices) width = std::max(width, std::strlen(c.value));
-        out += "\n" + indent + "Possible values:\n";
-        for (const Choice& c : e.choices) {
-          size_t line_start = out.size();
-          out += indent + "- " + c.value + ":";
-          pad_to(out, line_start, indent.size() + 2 + width + 2);
-          out += std::string(c.help) + "\n";
-        }
-      }
+      if (!e.choices.empty()) render_choices(e.choices, indent, out);
       if (!e.default_value.empty()) out += "\n" + indent + "[default: " + e.default_value + "]\n";
     }
   }
@@ -238,7 +246,7 @@ std::string render(const HelpPage& page, HelpDepth depth) {
 // Accepts exactly one of the listed values (case-sensitive).
 CLI::Validator one_of_values(std::vector<std::string> values) {
   return CLI::Validator(
-      [values](std::string& value) -> std::string {
+      [values = std::move(values)](std::string& value) -> std::string {
         if (std::find(values.begin(), values.end(), value) != values.end()) return {};
         std::string list;
         for (const auto& v : values) list += (list.empty() ? "" : ", ") + v;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -151,4 +152,16 @@ int main_status(int argc, char** argv) {
 }  // namespace
 }  // namespace lw
 
-int main(int argc, char** argv) { return lw::main_status(argc, argv); }
+int main(int argc, char** argv) {
+  // Nothing in the program throws on purpose and no error crosses a stage as an exception;
+  // what the standard library may still throw (out of memory) ends the run like any other
+  // failure instead of aborting it.
+  try {
+    return lw::main_status(argc, argv);
+  } catch (const std::bad_alloc&) {
+    lw::write_fd(2, "lopwick: out of memory\n");
+  } catch (...) {
+    lw::write_fd(2, "lopwick: internal error\n");
+  }
+  return 2;
+}

@@ -68,45 +68,49 @@ Resolution Resolver::resolve_in_module(std::string_view module, std::string_view
 Resolution Resolver::member(std::string_view module, std::string_view name, int depth, StarChain& chain) const {
   // A re-export hop continues the loop instead of recursing; each hop costs one depth. The
   // views stay valid: they are the caller's or the index's atoms.
-  std::string_view m = module;
-  std::string_view n = name;
-  std::string q;
+  MemberRef ref{module, name};
+  std::string q;  // reused by every hop
   for (;; ++depth) {
     if (depth > kMaxModuleDepth) return resolution::Unresolved{};
-    q.assign(m);
-    q += '.';
-    q += n;
-    // A directory of the repository reached as a package member, with or without an
-    // initialiser of its own: namespace packages nest.
-    bool q_is_module = modules_.count(q) != 0 || package_prefixes_.count(q) != 0;
-    const ModuleEntry* entry = find_module(m);
-    if (entry == nullptr) {
-      if (q_is_module) return resolution::Module{std::move(q)};
-      if (package_prefixes_.count(m) != 0) return resolution::Unresolved{};
-      return well_known(m, n);
-    }
-    if (!entry->unique) return resolution::Unresolved{};
-    const FileRecord& file = index_->files[entry->file];
-    if (auto it = file.top_level_map.find(n); it != file.top_level_map.end()) {
-      return from_top_level(it->second, it->first, entry->file);
-    }
-    if (auto it = file.imports.find(n); it != file.imports.end()) {
-      if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{std::string(mod->module)};
-      auto* imported = std::get_if<binding::Imported>(&it->second);
-      if (imported == nullptr) return resolution::Unresolved{};
-      // `from . import sub` in pkg/__init__.py names the package's own submodule: it is
-      // found below as a module, not by following the binding back to itself.
-      if (imported->module != m || imported->name != n) {
-        m = imported->module;
-        n = imported->name;
-        continue;
-      }
-    } else if (!file.star_imports.empty()) {
-      if (auto r = through_stars(entry->file, n, depth, chain)) return std::move(*r);
-    }
-    if (q_is_module) return resolution::Module{std::move(q)};
-    return resolution::Unresolved{};
+    if (auto r = member_hop(ref, q, depth, chain)) return std::move(*r);
   }
+}
+
+std::optional<Resolution> Resolver::member_hop(MemberRef& ref, std::string& q, int depth, StarChain& chain) const {
+  const std::string_view m = ref.module;
+  const std::string_view n = ref.name;
+  q.assign(m);
+  q += '.';
+  q += n;
+  // A directory of the repository reached as a package member, with or without an
+  // initialiser of its own: namespace packages nest.
+  const bool q_is_module = modules_.count(q) != 0 || package_prefixes_.count(q) != 0;
+  const ModuleEntry* entry = find_module(m);
+  if (entry == nullptr) {
+    if (q_is_module) return resolution::Module{std::move(q)};
+    if (package_prefixes_.count(m) != 0) return resolution::Unresolved{};
+    return well_known(m, n);
+  }
+  if (!entry->unique) return resolution::Unresolved{};
+  const FileRecord& file = index_->files[entry->file];
+  if (auto it = file.top_level_map.find(n); it != file.top_level_map.end()) {
+    return from_top_level(it->second, it->first, entry->file);
+  }
+  if (auto it = file.imports.find(n); it != file.imports.end()) {
+    if (auto* mod = std::get_if<binding::Module>(&it->second)) return resolution::Module{std::string(mod->module)};
+    auto* imported = std::get_if<binding::Imported>(&it->second);
+    if (imported == nullptr) return resolution::Unresolved{};
+    // `from . import sub` in pkg/__init__.py names the package's own submodule: it is
+    // found below as a module, not by following the binding back to itself.
+    if (imported->module != m || imported->name != n) {
+      ref = MemberRef{imported->module, imported->name};
+      return std::nullopt;
+    }
+  } else if (!file.star_imports.empty()) {
+    if (auto r = through_stars(entry->file, n, depth, chain)) return r;
+  }
+  if (q_is_module) return resolution::Module{std::move(q)};
+  return resolution::Unresolved{};
 }
 
 bool Resolver::star_exports(FileId file, std::string_view name, int depth, const StarChain& chain) const {

@@ -69,6 +69,15 @@ class Resolver {
   // The files whose star imports the current lookup is following, outermost first.
   using StarChain = std::vector<FileId>;
   Resolution member(std::string_view module, std::string_view name, int depth, StarChain& chain) const;
+  // A member of a module by name: views of the caller's or the index's atoms.
+  struct MemberRef {
+    std::string_view module;
+    std::string_view name;
+  };
+  // One step of `member`: `ref` looked up in its module. Returns the answer, or nullopt after
+  // moving `ref` to the member of another module that the found import re-exports. `q` is a
+  // buffer for the dotted name.
+  std::optional<Resolution> member_hop(MemberRef& ref, std::string& q, int depth, StarChain& chain) const;
   // The name as the first of the file's star-imported modules that exports it provides it;
   // none when no module does. Modules on the chain are skipped, so cycles end.
   std::optional<Resolution> through_stars(FileId file, std::string_view name, int depth, StarChain& chain) const;

@@ -58,15 +58,34 @@ bool is_key_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The character a backslash escape stands for, `i` just past the backslash and moved past
+// the escape; nullopt for an escaped line end, which continues the value on the next line.
+std::optional<char> read_escape(std::string_view text, size_t& i) {
+  const char e = text[i++];
+  if (e == '\n') return std::nullopt;
+  if (e == '\r' && i < text.size() && text[i] == '\n') {
+    ++i;
+    return std::nullopt;
+  }
+  switch (e) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'b': return '\b';
+    default: return e;
+  }
+}
+
 // A config value from `i` (just past "="): quotes removed, escapes decoded, an unquoted
 // comment dropped, white space outside quotes trimmed at the end.
 std::string parse_value(std::string_view text, size_t& i) {
   std::string v;
   size_t keep = 0;  // length of `v` up to its last character that is not trimmable
   bool quoted = false;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && is_blank(text[i])) ++i;
   while (i < text.size()) {
-    char c = text[i];
+    const char c = text[i];
     if (c == '\n') break;
     if (!quoted && (c == '#' || c == ';')) {
       skip_line(text, i);
@@ -75,26 +94,55 @@ std::string parse_value(std::string_view text, size_t& i) {
     ++i;
     if (c == '\\') {
       if (i >= text.size()) break;
-      char e = text[i++];
-      if (e == '\n') continue;  // line continuation
-      if (e == '\r' && i < text.size() && text[i] == '\n') {
-        ++i;
-        continue;
+      if (auto e = read_escape(text, i)) {
+        v += *e;
+        keep = v.size();
       }
-      v += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'b' ? '\b' : e;
-      keep = v.size();
     } else if (c == '"') {
       quoted = !quoted;
       keep = v.size();
-    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-      v += c;
     } else {
       v += c;
-      keep = v.size();
+      if (quoted || !(is_blank(c) || c == '\r')) keep = v.size();
     }
   }
   v.resize(keep);
   return v;
+}
+
+// The name of a section header at `i` (its "["), `i` moved just past the "]": a key may follow
+// on the same line. nullopt for a header not closed on its line, which is skipped.
+std::optional<std::string_view> read_section_header(std::string_view text, size_t& i) {
+  size_t close = text.find(']', i);
+  size_t nl = text.find('\n', i);
+  if (close == std::string_view::npos || close > nl) {
+    skip_line(text, i);
+    return std::nullopt;
+  }
+  std::string_view name = trim(text.substr(i + 1, close - i - 1));
+  i = close + 1;
+  return name;
+}
+
+struct ConfigEntry {
+  std::string_view key;
+  std::string value;
+};
+
+// A "key = value" entry at `i`, `i` moved past it; nullopt for a boolean key without a value,
+// whose line is skipped.
+std::optional<ConfigEntry> read_entry(std::string_view text, size_t& i) {
+  const size_t n = text.size();
+  const size_t start = i;
+  while (i < n && is_key_char(text[i])) ++i;
+  std::string_view name = text.substr(start, i - start);
+  while (i < n && is_blank(text[i])) ++i;
+  if (i >= n || text[i] != '=') {
+    skip_line(text, i);
+    return std::nullopt;
+  }
+  ++i;
+  return ConfigEntry{name, parse_value(text, i)};
 }
 
 }  // namespace
@@ -129,38 +177,20 @@ std::string common_git_dir(const std::string& top) {
 std::optional<std::string> git_config_value(std::string_view text, std::string_view section, std::string_view key) {
   std::optional<std::string> result;
   bool in_section = false;
-  size_t i = 0, n = text.size();
-  while (i < n) {
-    char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (is_blank(c) || c == '\r' || c == '\n') {
       ++i;
-    } else if (c == '#' || c == ';') {
-      skip_line(text, i);
     } else if (c == '[') {
-      size_t close = text.find(']', i);
-      size_t nl = text.find('\n', i);
-      if (close == std::string_view::npos || close > nl) {  // a broken header: skip the line
-        in_section = false;
-        skip_line(text, i);
-        continue;
-      }
       // "[core]" only: "[core \"x\"]" and "[core.x]" are subsections.
-      in_section = iequals(trim(text.substr(i + 1, close - i - 1)), section);
-      i = close + 1;  // a key may follow on the same line
+      auto name = read_section_header(text, i);
+      in_section = name && iequals(*name, section);
     } else if (is_key_char(c)) {
-      size_t start = i;
-      while (i < n && is_key_char(text[i])) ++i;
-      std::string_view name = text.substr(start, i - start);
-      while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
-      if (i < n && text[i] == '=') {
-        ++i;
-        std::string value = parse_value(text, i);
-        if (in_section && iequals(name, key)) result = std::move(value);
-      } else {
-        skip_line(text, i);  // a boolean key without a value
-      }
+      auto entry = read_entry(text, i);
+      if (entry && in_section && iequals(entry->key, key)) result = std::move(entry->value);
     } else {
-      skip_line(text, i);
+      skip_line(text, i);  // a comment ("#", ";") or a line that holds no entry
     }
   }
   return result;

@@ -69,7 +69,10 @@ IgnoreRules IgnoreRules::for_root(const std::string& root) {
   auto for_each_parent = [](const std::string& base, const std::string& prefix, auto&& load) {
     for (size_t end = 0; end < prefix.size(); end = prefix.find('/', end) + 1) {
       std::string rel = prefix.substr(0, end);
-      load(rel, base + (base == "/" ? "" : "/") + rel);
+      std::string abs = base;
+      if (base != "/") abs += '/';
+      abs += rel;
+      load(rel, abs);
     }
   };
   if (!dir.empty() && dir[0] == '/') {

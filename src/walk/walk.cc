@@ -21,7 +21,7 @@ namespace lw {
 namespace {
 
 // Text files larger than this are not scanned for words.
-constexpr uint64_t kMaxTextSize = 2 * 1024 * 1024;
+constexpr uint64_t kMaxTextSize = uint64_t{2} * 1024 * 1024;
 
 // A text file waiting for the word scan; a pyproject.toml was read already and keeps its text.
 struct TextFile {

@@ -21,13 +21,17 @@ TEST(Text, Utf8ValidationAtEveryOffsetOfLongAsciiRuns) {
   // Runs of ASCII are checked several bytes at a time: a bad or a multi-byte sequence must be
   // seen wherever it falls, including across the boundary of such a block and at the very end.
   for (size_t at = 0; at < 24; ++at) {
-    std::string ascii(at, 'a');
-    std::string tail(11, 'b');
-    EXPECT_FALSE(is_valid_utf8(ascii + "\xFF" + tail)) << at;
-    EXPECT_FALSE(is_valid_utf8(ascii + "\xE2\x80" + tail)) << at;  // truncated by ASCII
-    EXPECT_FALSE(is_valid_utf8(ascii + "\xE2\x80")) << at;         // truncated by the end
-    EXPECT_TRUE(is_valid_utf8(ascii + "\xE2\x80\x94" + tail)) << at;
-    EXPECT_TRUE(is_valid_utf8(ascii + "\xF0\x9F\x98\x80")) << at;
+    auto text = [at](std::string_view bytes, size_t tail) {
+      std::string out(at, 'a');
+      out += bytes;
+      out.append(tail, 'b');
+      return out;
+    };
+    EXPECT_FALSE(is_valid_utf8(text("\xFF", 11))) << at;
+    EXPECT_FALSE(is_valid_utf8(text("\xE2\x80", 11))) << at;  // truncated by ASCII
+    EXPECT_FALSE(is_valid_utf8(text("\xE2\x80", 0))) << at;   // truncated by the end
+    EXPECT_TRUE(is_valid_utf8(text("\xE2\x80\x94", 11))) << at;
+    EXPECT_TRUE(is_valid_utf8(text("\xF0\x9F\x98\x80", 0))) << at;
   }
 }
 

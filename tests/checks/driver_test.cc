@@ -35,6 +35,7 @@ const std::map<std::string, std::string> kRepo = {
 // "check path:line name" for each finding, in order.
 std::vector<std::string> listing(const std::vector<Finding>& findings) {
   std::vector<std::string> out;
+  out.reserve(findings.size());
   for (const auto& f : findings) {
     out.push_back(std::string(to_string(check_id(f))) + " " + finding_path(f) + ":" + std::to_string(finding_line(f)) +
                   " " + finding_name(f));

@@ -137,7 +137,9 @@ TEST(LoadConfig, PytestTestpaths) {
   // Files that cannot be read are passed over in silence.
   repo.remove("tox.ini");
   repo.write("tox.ini/inside", "");
-  repo.write("setup.cfg", "\xff\xfe[tool:pytest]\ntestpaths = ok\n\0\0");
+  // Not UTF-8, and ending in NUL bytes, which a plain string literal would cut off.
+  constexpr char kNotText[] = "\xff\xfe[tool:pytest]\ntestpaths = ok\n\0\0";
+  repo.write("setup.cfg", std::string(kNotText, sizeof kNotText - 1));
   EXPECT_TRUE(load_config(repo.root()).ok());
 
   // A configured `test-paths` replaces all of it.

@@ -147,6 +147,7 @@ TEST(ParseDiff, RenamesAndSubmodules) {
   ASSERT_EQ(sections[1].hunks.size(), 1u);
   EXPECT_EQ(sections[1].hunks[0].removed_lines, Lines{"old"});
   std::vector<bool> gitlinks;
+  gitlinks.reserve(sections.size());
   for (const FileDiff& d : sections) gitlinks.push_back(d.gitlink);
   EXPECT_EQ(gitlinks, (std::vector<bool>{false, false, true, true, true, false}));
 }

@@ -51,6 +51,7 @@ TEST(Arena, InternsEachTextOnceAndComparesAtomsByText) {
 TEST(Arena, InternsManyTextsOnceUntilForgotten) {
   Arena arena(256 << 10);
   std::vector<Atom> first;
+  first.reserve(50000);
   for (int i = 0; i < 50000; ++i) first.push_back(arena.intern("name_" + std::to_string(i)));
   for (int i = 0; i < 50000; ++i) {
     Atom again = arena.intern("name_" + std::to_string(i));

@@ -21,6 +21,14 @@ using test::SnippetOptions;
 
 using Sources = std::vector<std::pair<std::string, std::string>>;  // path, text
 
+// `text` with every "{n}" replaced by `n`.
+std::string numbered(std::string text, const std::string& n) {
+  for (size_t at = text.find("{n}"); at != std::string::npos; at = text.find("{n}", at + n.size())) {
+    text.replace(at, 3, n);
+  }
+  return text;
+}
+
 // Indexes the sources in the given order (optionally in parallel) and builds the snapshot.
 Snapshot snapshot_of(const Sources& sources, unsigned workers = 1) {
   auto outcomes = parallel_map<FileOutcome>(
@@ -168,10 +176,12 @@ TEST(Merge, NameSetsAndUnindexedWords) {
 TEST(Merge, SameResultWhateverTheIndexingOrder) {
   Sources sources;
   for (int i = 0; i < 40; ++i) {
-    std::string n = std::to_string(i);
-    sources.push_back({"pkg/m" + n + ".py", "from . import m" + n + "\nclass K" + n +
-                                                "(Base):\n    def run(self):\n        return self.go(" + n +
-                                                ")\ndef f" + n + "():\n    return K" + n + "().run()\n"});
+    const std::string n = std::to_string(i);
+    sources.emplace_back(
+        numbered("pkg/m{n}.py", n),
+        numbered("from . import m{n}\nclass K{n}(Base):\n    def run(self):\n        return self.go({n})\n"
+                 "def f{n}():\n    return K{n}().run()\n",
+                 n));
   }
   std::string forward = dump(merge_snapshot(snapshot_of(sources, 1)));
   std::reverse(sources.begin(), sources.end());
@@ -198,6 +208,7 @@ TEST(Merge, ConsumingMergeMovesOnlyWhatNoOtherSnapshotShares) {
   base.files["b.py"] = std::make_shared<FileIndex>(must_index("def g(): pass\n", SnippetOptions{"b.py"}));
   std::string base_copied = dump(merge_snapshot(base));
   EXPECT_EQ(dump(merge_snapshot(std::move(base))), base_copied);
+  // NOLINTNEXTLINE(bugprone-use-after-move): emptying what it consumes is the promise under test
   EXPECT_TRUE(base.files.empty());
   // The shared records were copied, not moved: the first snapshot still merges as before.
   EXPECT_EQ(current.files.at("a.py")->functions.size(), 1u);

@@ -108,7 +108,7 @@ TEST(Robustness, DeeplyNestedDefinitions) {
 
 TEST(Robustness, FiftyMegabytesOfStatements) {
   const std::string line = "name_" + std::string(84, 'x') + " = 'value'\n";  // 100 bytes
-  const size_t lines = 50 * 1000 * 1000 / line.size();
+  const size_t lines = size_t{50} * 1000 * 1000 / line.size();
   std::string text;
   text.reserve(line.size() * lines + 16);
   for (size_t i = 0; i < lines; ++i) text += line;

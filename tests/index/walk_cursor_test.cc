@@ -21,53 +21,75 @@ bool same_node(TSNode a, TSNode b) {
   return a.id == b.id && a.tree == b.tree && std::memcmp(a.context, b.context, sizeof a.context) == 0;
 }
 
+// Tree-sitter's cursor and ours, moved in step; `diff` keeps the first way they disagree.
+struct CursorPair {
+  TSTreeCursor theirs;
+  LwCursor& ours;
+  std::string diff;
+
+  // Records the first disagreement after `move`: in its answer, in the node or in the field the
+  // cursors stand on.
+  void compare(const char* move, bool a, bool b) {
+    if (!diff.empty()) return;
+    if (a != b) {
+      diff = std::string(move) + " answered differently";
+    } else if (!same_node(ts_tree_cursor_current_node(&theirs), lw_cursor_current_node(&ours))) {
+      diff = std::string("after ") + move + " the cursors stand on different nodes";
+    } else if (ts_tree_cursor_current_field_id(&theirs) != lw_cursor_current_field_id(&ours)) {
+      diff = std::string("after ") + move + " the fields differ";
+    } else {
+      return;
+    }
+    TSNode n = ts_tree_cursor_current_node(&theirs);
+    diff += " at byte " + std::to_string(ts_node_start_byte(n)) + " (" + ts_node_type(n) + ")";
+  }
+  // Each makes the move on both cursors and returns whether tree-sitter's cursor moved.
+  bool next_sibling() {
+    bool a = ts_tree_cursor_goto_next_sibling(&theirs);
+    compare("next sibling", a, lw_cursor_goto_next_sibling(&ours));
+    return a;
+  }
+  bool first_child() {
+    bool a = ts_tree_cursor_goto_first_child(&theirs);
+    compare("first child", a, lw_cursor_goto_first_child(&ours));
+    return a;
+  }
+  bool parent() {
+    bool a = ts_tree_cursor_goto_parent(&theirs);
+    compare("parent", a, lw_cursor_goto_parent(&ours));
+    return a;
+  }
+};
+
+// Climbs until a next sibling is found: true when the cursors stand on one, false at the top of
+// the walk or on a disagreement.
+bool climb_to_next_sibling(CursorPair& cursors) {
+  while (cursors.diff.empty()) {
+    bool moved = cursors.next_sibling();
+    if (!cursors.diff.empty()) return false;
+    if (moved) return true;
+    if (!cursors.parent()) return false;
+  }
+  return false;
+}
+
 // Walks the tree below `start` with both cursors in step: a depth-first walk that now and then
 // tries a sibling before the children, so that whole subtrees are also stepped over. Returns the
 // first disagreement, or "" when there is none.
 std::string compare_from(TSNode start, LwCursor& ours, size_t& steps) {
-  TSTreeCursor theirs = ts_tree_cursor_new(start);
+  CursorPair cursors{ts_tree_cursor_new(start), ours, {}};
   lw_cursor_reset(&ours, start);
-  std::string diff;
-  auto check = [&](const char* move, bool a, bool b) {
-    if (diff.empty() && a != b) diff = std::string(move) + " answered differently";
-    if (diff.empty() && !same_node(ts_tree_cursor_current_node(&theirs), lw_cursor_current_node(&ours))) {
-      diff = std::string("after ") + move + " the cursors stand on different nodes";
-    }
-    if (diff.empty() && ts_tree_cursor_current_field_id(&theirs) != lw_cursor_current_field_id(&ours)) {
-      diff = std::string("after ") + move + " the fields differ";
-    }
-    if (!diff.empty()) {
-      TSNode n = ts_tree_cursor_current_node(&theirs);
-      diff += " at byte " + std::to_string(ts_node_start_byte(n)) + " (" + ts_node_type(n) + ")";
-    }
-    return diff.empty();
-  };
   uint32_t seed = 1;
-  check("reset", true, true);
-  while (diff.empty()) {
+  cursors.compare("reset", true, true);
+  while (cursors.diff.empty()) {
     ++steps;
     seed = seed * 1103515245u + 12345u;
-    if ((seed >> 16) % 5 == 0) {
-      bool a = ts_tree_cursor_goto_next_sibling(&theirs);
-      if (!check("next sibling", a, lw_cursor_goto_next_sibling(&ours)) || a) continue;
-    }
-    bool a = ts_tree_cursor_goto_first_child(&theirs);
-    if (!check("first child", a, lw_cursor_goto_first_child(&ours)) || a) continue;
-    bool moved = false;
-    while (diff.empty()) {
-      a = ts_tree_cursor_goto_next_sibling(&theirs);
-      if (!check("next sibling", a, lw_cursor_goto_next_sibling(&ours))) break;
-      if (a) {
-        moved = true;
-        break;
-      }
-      a = ts_tree_cursor_goto_parent(&theirs);
-      if (!check("parent", a, lw_cursor_goto_parent(&ours)) || !a) break;
-    }
-    if (!moved) break;
+    if ((seed >> 16) % 5 == 0 && (cursors.next_sibling() || !cursors.diff.empty())) continue;
+    if (cursors.first_child() || !cursors.diff.empty()) continue;
+    if (!climb_to_next_sibling(cursors)) break;
   }
-  ts_tree_cursor_delete(&theirs);
-  return diff;
+  ts_tree_cursor_delete(&cursors.theirs);
+  return cursors.diff;
 }
 
 // Compares the walks from the root and from a spread of inner nodes (as the indexer starts
@@ -107,6 +129,7 @@ TEST(WalkCursor, MovesLikeTreeSitterCursorOnSnippets) {
       "x",
       "# only a comment\n",
       // Comments (extras) between and inside everything, continuations, decorators.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one snippet, too long for a line
       "@deco  # c\n@other(1,  # c\n  2)\nclass A(B,  # c\n  metaclass=M):  # c\n  'doc'\n  # c\n  def f(self, a: int = "
       "1, *a2, b, **k) -> bool:  # c\n    return (a  # c\n      + \\\n      b)\n",
       // Aliased and hidden nodes: strings with escapes and interpolations, prints, match, types.

@@ -170,8 +170,9 @@ TEST(CommandLine, UsageErrorsExitWithStatusTwoAndNothingOnStandardOutput) {
 
 TEST(CommandLine, TopLevelOptionsBeforeGuideAreAcceptedAndIgnored) {
   TempRepo repo;
-  for (std::vector<std::string> args : {std::vector<std::string>{"--all", "guide", "tune"},
-                                        std::vector<std::string>{"--format", "json", "--base", "x", "guide", "tune"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--all", "guide", "tune"},
+        std::vector<std::string>{"--format", "json", "--base", "x", "guide", "tune"}}) {
     RunResult r = repo.lopwick(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -246,6 +247,7 @@ RunResult run_with_dead_stdout(const std::vector<std::string>& args, bool closed
   std::vector<std::string> argv_strings{LOPWICK_BINARY};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
   pid_t pid = fork();
@@ -273,8 +275,9 @@ RunResult run_with_dead_stdout(const std::vector<std::string>& args, bool closed
 }
 
 TEST(CommandLine, AFailedWriteToStandardOutputIsAnErrorNotADeathBySignal) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"guide", "tune"},
-                                        std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"guide", "tune"}, std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--help"}}) {
     RunResult closed = run_with_dead_stdout(args, true);
     EXPECT_EQ(closed.status, 2) << args[0];
     EXPECT_EQ(closed.err, "lopwick: failed to write to standard output: Bad file descriptor\n") << args[0];

@@ -99,6 +99,7 @@ TEST(GuideText, Triage) {
                 "dead-code src/report.py:543 _fetch_cost_rows",
                 "  calls: 0 prod, 2 test",
                 "  tests: tests/test_report.py:30, tests/test_report.py:41",
+                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, too long for a line here
                 "  suggest: delete _fetch_cost_rows and the tests that only exercise it, or move it into "
                 "tests/test_report.py if they use it as setup",
             }));

@@ -13,6 +13,14 @@
 namespace lw {
 namespace {
 
+// `text` with every "{n}" replaced by `n`.
+std::string numbered(std::string text, const std::string& n) {
+  for (size_t at = text.find("{n}"); at != std::string::npos; at = text.find("{n}", at + n.size())) {
+    text.replace(at, 3, n);
+  }
+  return text;
+}
+
 using test::dead;
 using test::expect_run;
 using test::RunResult;
@@ -282,21 +290,14 @@ TEST(Pipeline, SameFindingsWithOneOrManyWorkers) {
   std::string app = "import sys\n";
   std::string changed_app = app;
   for (int i = 0; i < 48; ++i) {
-    std::string n = std::to_string(i);
-    repo.write("pkg/mod" + n + ".py",
-               "from pkg.base import Base\n\n\n"
-               "def unused_" +
-                   n +
-                   "():\n    return 1\n\n\n"
-                   "def _wrap_" +
-                   n + "(x, mode='a'):\n    return target_" + n +
-                   "(x)\n\n\n"
-                   "def target_" +
-                   n +
-                   "(x):\n    return x\n\n\n"
-                   "class Impl" +
-                   n + "(Base):\n    def run(self):\n        return " + n + "\n");
-    std::string call = "from pkg.mod" + n + " import _wrap_" + n + "\n_wrap_" + n + "(sys.argv)\n";
+    const std::string n = std::to_string(i);
+    repo.write(numbered("pkg/mod{n}.py", n), numbered("from pkg.base import Base\n\n\n"
+                                                      "def unused_{n}():\n    return 1\n\n\n"
+                                                      "def _wrap_{n}(x, mode='a'):\n    return target_{n}(x)\n\n\n"
+                                                      "def target_{n}(x):\n    return x\n\n\n"
+                                                      "class Impl{n}(Base):\n    def run(self):\n        return {n}\n",
+                                                      n));
+    const std::string call = numbered("from pkg.mod{n} import _wrap_{n}\n_wrap_{n}(sys.argv)\n", n);
     app += call;
     if (i % 2 == 0) changed_app += call;
   }

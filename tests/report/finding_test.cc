@@ -44,6 +44,7 @@ TEST(Finding, SortIsStableByBytewisePathThenLine) {
   };
   sort_findings(findings);
   std::vector<std::string> names;
+  names.reserve(findings.size());
   for (const auto& f : findings) names.push_back(finding_name(f));
   EXPECT_EQ(names, (std::vector<std::string>{"upper", "two", "ten", "ten-again", "first", "second", "non-ascii"}));
 }

@@ -24,7 +24,120 @@ namespace lw::test {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr uid_t kNobody = 65534;
+
+// This process's environment with `env` laid over it, as "KEY=value" strings.
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string kv(*e);
+    auto eq = kv.find('=');
+    if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) vars[k] = v;
+  std::vector<std::string> out;
+  out.reserve(vars.size());
+  for (const auto& [k, v] : vars) {
+    std::string kv = k;
+    kv += '=';
+    kv += v;
+    out.push_back(std::move(kv));
+  }
+  return out;
+}
+
+// The null-terminated array of pointers that exec wants.
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  out.reserve(strings.size() + 1);
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+struct Child {
+  const std::string& program;
+  const std::string& cwd;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  int out_pipe[2];
+  int err_pipe[2];
+};
+
+// In the forked child: standard streams to the pipes, then the program; never returns.
+[[noreturn]] void exec_child(Child& child, const RunLimits& limits, bool drop_root) {
+  // A group of its own, so that a timeout kills whatever the program started too.
+  if (limits.timeout_seconds > 0) setpgid(0, 0);
+  if (drop_root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
+  int devnull = open("/dev/null", O_RDONLY);
+  dup2(devnull, 0);
+  dup2(child.out_pipe[1], 1);
+  dup2(child.err_pipe[1], 2);
+  close(child.out_pipe[0]);
+  close(child.err_pipe[0]);
+  if (chdir(child.cwd.c_str()) != 0) _exit(126);
+  signal(SIGPIPE, SIG_DFL);
+  environ = child.envp.data();
+  execvp(child.program.c_str(), child.argv.data());
+  _exit(127);
+}
+
+// Reads what is ready on `fd` into `into`; closes it (and sets it to -1) at its end.
+void read_ready(pollfd& fd, std::string& into, int& open_count) {
+  if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) return;
+  char buf[65536];
+  ssize_t n = read(fd.fd, buf, sizeof buf);
+  if (n > 0) {
+    into.append(buf, static_cast<size_t>(n));
+  } else if (n == 0 || errno != EINTR) {
+    close(fd.fd);
+    fd.fd = -1;
+    --open_count;
+  }
+}
+
+// Milliseconds to wait for output before the deadline; -1 without a timeout. At the deadline
+// the child's group is killed and the output read on to its end without waiting.
+int poll_timeout(pid_t pid, const RunLimits& limits, std::chrono::steady_clock::time_point deadline,
+                 RunResult& result) {
+  if (limits.timeout_seconds <= 0 || result.timed_out) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) {
+    result.timed_out = true;
+    kill(-pid, SIGKILL);
+    return -1;
+  }
+  return static_cast<int>(std::min<int64_t>(left.count(), 1000));
+}
+
+// Collects the child's standard output and error until both are closed.
+void collect_output(pid_t pid, int out_fd, int err_fd, const RunLimits& limits, RunResult& result) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeout_seconds);
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  int open_count = 2;
+  while (open_count > 0) {
+    const int wait_ms = poll_timeout(pid, limits, deadline, result);
+    int ready = poll(fds, 2, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    read_ready(fds[0], result.out, open_count);
+    read_ready(fds[1], result.err, open_count);
+  }
+}
+
+// The exit status, or 128 + the signal that ended the child; -1 when neither is known.
+int wait_status(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
 }  // namespace
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
@@ -35,85 +148,20 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                       const std::map<std::string, std::string>& env, const RunLimits& limits) {
   RunResult result;
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
-
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    std::string kv(*e);
-    auto eq = kv.find('=');
-    if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
-  }
-  for (const auto& [k, v] : env) vars[k] = v;
-  std::vector<std::string> env_strings;
-  for (const auto& [k, v] : vars) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env_strings = environment_with(env);
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  Child child{program, cwd, c_strings(argv_strings), c_strings(env_strings), {-1, -1}, {-1, -1}};
+  if (pipe(child.out_pipe) != 0 || pipe(child.err_pipe) != 0) return result;
 
   const bool drop_root = limits.unprivileged && geteuid() == 0;
   pid_t pid = fork();
-  if (pid == 0) {
-    // A group of its own, so that a timeout kills whatever the program started too.
-    if (limits.timeout_seconds > 0) setpgid(0, 0);
-    if (drop_root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(125);
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    signal(SIGPIPE, SIG_DFL);
-    environ = envp.data();
-    execvp(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+  if (pid == 0) exec_child(child, limits, drop_root);
+  close(child.out_pipe[1]);
+  close(child.err_pipe[1]);
   if (limits.timeout_seconds > 0) setpgid(pid, pid);  // whichever of the two runs first
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.timeout_seconds);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_count = 2;
-  char buf[65536];
-  while (open_count > 0) {
-    int wait_ms = -1;
-    if (limits.timeout_seconds > 0 && !result.timed_out) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        result.timed_out = true;
-        kill(-pid, SIGKILL);
-        continue;
-      }
-      wait_ms = static_cast<int>(std::min<int64_t>(left.count(), 1000));
-    }
-    int ready = poll(fds, 2, wait_ms);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  collect_output(pid, child.out_pipe[0], child.err_pipe[0], limits, result);
+  result.status = wait_status(pid);
   return result;
 }
 

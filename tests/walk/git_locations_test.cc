@@ -34,8 +34,8 @@ TEST(GitConfig, ValueOfCoreExcludesFile) {
 
 TEST(GitLocations, GlobalExcludesFileFoundAsGitDoes) {
   test::TempRepo repo;
-  std::string home = repo.home();
-  std::string top = repo.root();
+  const std::string& home = repo.home();
+  const std::string& top = repo.root();
   std::string git_dir = repo.path(".git");
   std::filesystem::create_directories(git_dir);
   UserDirs user{home, ""};

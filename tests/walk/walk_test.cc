@@ -60,10 +60,8 @@ TEST_F(WalkTest, ClassifiesFiles) {
   EXPECT_EQ(w.facts.python_files[0].full_path, repo.root() + "/a.py");
   EXPECT_EQ(w.facts.typed_dirs, (Paths{"", "src/pkg/"}));
   EXPECT_EQ(w.facts.project_dirs, (Paths{"", "libs/a/"}));
-  for (const char* word : {"upper_ext_fn", "stub_fn", "build_report", "render", "page",
-                           "\xC3\xBC"
-                           "ber_fn",
-                           "make_target", "root_project", "name"}) {
+  for (const char* word : {"upper_ext_fn", "stub_fn", "build_report", "render", "page", "\u00FCber_fn", "make_target",
+                           "root_project", "name"}) {
     EXPECT_TRUE(has_word(w, word)) << word;
   }
   for (const char* word : {"fa_setup", "2fa_setup", "typed_word"}) EXPECT_FALSE(has_word(w, word)) << word;
@@ -366,7 +364,7 @@ TEST_F(WalkTest, InvalidPyprojectWarnsAndStillCounts) {
 }
 
 TEST_F(WalkTest, WordScanLimits) {
-  const size_t limit = 2 * 1024 * 1024;
+  const size_t limit = size_t{2} * 1024 * 1024;
   repo.write("big.txt", "too_big_fn\n" + std::string(limit + 1 - 11, ' '));
   repo.write("edge.txt", std::string(limit - 13, ' ') + "edge_size_fn\n");
   repo.write("notes.txt", "latin_word_fn caf\xE9\n");

@@ -13,18 +13,21 @@ namespace {
 // Names backing the views; kept alive for the whole test.
 const std::vector<std::string> kWords = [] {
   std::vector<std::string> w;
+  w.reserve(100);
   for (int i = 0; i < 100; ++i) w.push_back(std::to_string(1000 + i));
   return w;
 }();
 
 MethodSet pick(std::initializer_list<int> idx) {
   MethodSet s;
+  s.reserve(idx.size());
   for (int i : idx) s.push_back(kWords[i]);
   return s;
 }
 
 std::vector<Atom> atoms_of(const std::vector<std::string>& words) {
   std::vector<Atom> out;
+  out.reserve(words.size());
   for (const auto& w : words) out.push_back(test::atom(w));
   return out;
 }

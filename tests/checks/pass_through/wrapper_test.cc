@@ -18,24 +18,25 @@ ExprValue name(std::initializer_list<std::string_view> parts) {
 ExprValue literal(const std::string& text) { return ExprValue{value_form::Literal{atom(text)}, atom(text), 1}; }
 ExprValue other(const std::string& text) { return ExprValue{value_form::Other{}, atom(text), 1}; }
 
-FunctionDef function(MethodKind kind, std::vector<std::string> names) {
+FunctionDef function(MethodKind kind, const std::vector<std::string>& names) {
   FunctionDef f;
   f.method_kind = kind;
   std::vector<Param> params;
-  for (auto& p : names) params.push_back(Param{std::nullopt, atom(p), ParamKind::PositionalOrKeyword});
+  params.reserve(names.size());
+  for (const auto& p : names) params.push_back(Param{std::nullopt, atom(p), ParamKind::PositionalOrKeyword});
   f.params = kept(params);
   return f;
 }
 
-CallSite call(std::vector<CallArg> args) {
+CallSite call(const std::vector<CallArg>& args) {
   CallSite c;
   c.callee = callee::Plain{atom("g")};
   c.args = kept(args);
   return c;
 }
 
-CallArg pos(ExprValue v) { return CallArg{std::move(v), Atom()}; }
-CallArg kw(const std::string& k, ExprValue v) { return CallArg{std::move(v), atom(k)}; }
+CallArg pos(ExprValue v) { return CallArg{v, Atom()}; }
+CallArg kw(const std::string& k, ExprValue v) { return CallArg{v, atom(k)}; }
 
 TEST(Wrapper, SelfNameOnlyForInstanceAndClassMethods) {
   EXPECT_EQ(wrapper_shape(function(MethodKind::Instance, {"this", "x"})).self_name, "this");
