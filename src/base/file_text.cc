@@ -58,6 +58,17 @@ Result<size_t> read_some(int fd, char* buffer, size_t capacity) {
   return got;
 }
 
+// Huge pages where the system has them, then every page in place before a read fills them;
+// both are hints, and a kernel without them leaves the read to fault the pages in.
+void populate(void* memory, size_t size) {
+#ifdef MADV_HUGEPAGE
+  madvise(memory, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  madvise(memory, size, MADV_POPULATE_WRITE);
+#endif
+}
+
 }  // namespace
 
 Status read_file_into(const std::string& path, std::string& out, uint64_t max_size, const char* too_large) {
@@ -90,14 +101,7 @@ Result<FileBytes> read_file_populated(const std::string& path, uint64_t max_size
   const size_t capacity = static_cast<size_t>(size) + 1;
   void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return Error(os_error_text(errno));
-  // Huge pages where the system has them, then every page in place before the read; both are
-  // hints, and a kernel without them leaves the read to fault the pages in.
-#ifdef MADV_HUGEPAGE
-  madvise(memory, capacity, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  madvise(memory, capacity, MADV_POPULATE_WRITE);
-#endif
+  populate(memory, capacity);
   std::shared_ptr<const void> keep(memory, [capacity](const void* p) { munmap(const_cast<void*>(p), capacity); });
   Result<size_t> got = read_some(f.fd, static_cast<char*>(memory), capacity);
   if (!got) return got.take_error();

@@ -25,8 +25,9 @@ Status read_file_into(const std::string& path, std::string& out, uint64_t max_si
 
 // The bytes of one large file read once, in memory of their own that is mapped with all its
 // pages in place (huge pages where the system has them) before the read: faulting fresh pages
-// in one at a time costs more than the read itself. `keep` holds the memory. A file that grows while it is read fails with "file
-// changed while read"; one larger than `max_size` with "file too large".
+// in one at a time costs more than the read itself. `keep` holds the memory. A file that grows
+// while it is read fails with "file changed while read"; one larger than `max_size` with "file
+// too large".
 struct FileBytes {
   std::string_view bytes;
   std::shared_ptr<const void> keep;
