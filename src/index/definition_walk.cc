@@ -206,10 +206,19 @@ class Walk {
   uint32_t open_values_ = 0;  // enclosing calls and parameter defaults
 };
 
-// The handler of each kind of node, for nodes entered by their kind.
-constexpr auto kByKind = [] {
-  std::array<Handler, kNodeHandlerCount> table{};
-  auto set = [&table](NodeHandler kind, Handler handler) { table.at(static_cast<size_t>(kind)) = handler; };
+// The handler of each kind of node, for nodes entered by their kind, and which kinds were given
+// one. (Whether each kind was set is kept beside the table: comparing member pointers is not a
+// constant expression under the sanitizers' instrumentation.)
+struct KindTable {
+  std::array<Handler, kNodeHandlerCount> handlers{};
+  std::array<bool, kNodeHandlerCount> set{};
+};
+constexpr KindTable kKinds = [] {
+  KindTable table;
+  auto set = [&table](NodeHandler kind, Handler handler) {
+    table.handlers.at(static_cast<size_t>(kind)) = handler;
+    table.set.at(static_cast<size_t>(kind)) = true;
+  };
   set(NodeHandler::Other, &Walk::on_other);
   set(NodeHandler::Group, &Walk::on_other);  // a tuple or list as a value
   set(NodeHandler::Name, &Walk::on_name);
@@ -228,7 +237,8 @@ constexpr auto kByKind = [] {
   set(NodeHandler::KeywordArgument, &Walk::on_keyword_argument);
   return table;
 }();
-static_assert(std::none_of(kByKind.begin(), kByKind.end(), [](Handler h) { return h == nullptr; }),
+constexpr const std::array<Handler, kNodeHandlerCount>& kByKind = kKinds.handlers;
+static_assert(std::all_of(kKinds.set.begin(), kKinds.set.end(), [](bool set) { return set; }),
               "every node handler has a function");
 
 // The child rules, named for the nodes they are the rules of.
