@@ -208,13 +208,16 @@ Result<std::vector<Finding>> find_introduced(const Cli& cli, const RepositoryRoo
   Snapshot current = index_current(facts, inputs, options.workers, kept);
   Snapshot base;
   if (!cli.all) base = base_snapshot(current, changes, *walk, exclude, inputs, options.workers, kept);
-  // The cache is written on a thread of its own while the checks run (the loaded cache, which
-  // the entries still unchanged point into, stays until then); its warning, if any, comes after.
+  // The cache is written on a thread of its own while the checks run; its warning, if any,
+  // comes after. The loaded cache, which the entries still unchanged point into, and the new
+  // entries are freed as soon as it is written: the records decoded from it are copies, and the
+  // checks' peak comes later.
   std::optional<Error> not_saved;
   std::thread saver;
   if (inputs.cache.enabled()) {
     saver = std::thread([&] {
       if (Status saved = inputs.cache.save(std::move(kept)); !saved) not_saved = saved.take_error();
+      inputs.cache = IndexCache();
     });
   }
   std::vector<Finding> findings =
