@@ -125,7 +125,7 @@ void read_reflection_names(const Syntax& s, TSNode function, TSNode arguments, F
 
 // One argument of an argument list: a positional or keyword value, or a splat, which only
 // marks the call.
-void read_argument(const Syntax& s, TSNode c, size_t text_limit, PendingCall& p) {
+void read_argument(const Syntax& s, TSNode c, size_t text_limit, OtherText other, PendingCall& p) {
   const Grammar& g = s.g;
   TSSymbol k = ts_node_symbol(c);
   if (k == g.comment) return;
@@ -135,30 +135,30 @@ void read_argument(const Syntax& s, TSNode c, size_t text_limit, PendingCall& p)
     TSNode name = s.field(c, g.f_name);
     TSNode value = s.field(c, g.f_value);
     if (!ts_node_is_null(name) && !ts_node_is_null(value)) {
-      p.args.push_back(CallArg{classify_value(s, value, text_limit), s.arena.intern(s.text_of(name))});
+      p.args.push_back(CallArg{classify_value(s, value, text_limit, other), s.arena.intern(s.text_of(name))});
     }
   } else {
-    p.args.push_back(CallArg{classify_value(s, c, text_limit), Atom()});
+    p.args.push_back(CallArg{classify_value(s, c, text_limit, other), Atom()});
   }
 }
 
-void read_arguments(const Syntax& s, TSNode arguments, size_t text_limit, PendingCall& p) {
+void read_arguments(const Syntax& s, TSNode arguments, size_t text_limit, OtherText other, PendingCall& p) {
   if (s.is(arguments, s.g.generator_expression)) {
     // `f(x for x in xs)`: the generator is the one argument.
-    p.args.push_back(CallArg{classify_value(s, arguments, text_limit), Atom()});
+    p.args.push_back(CallArg{classify_value(s, arguments, text_limit, other), Atom()});
     return;
   }
   if (ts_node_is_null(arguments)) return;
   p.args.reserve(ts_node_named_child_count(arguments));
   Children it(s, arguments);
   TSNode c;
-  while (it.next_named(c)) read_argument(s, c, text_limit, p);
+  while (it.next_named(c)) read_argument(s, c, text_limit, other, p);
 }
 
 }  // namespace
 
 PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId scope_id, bool in_main_guard,
-                       size_t text_limit, FileIndex& out) {
+                       size_t text_limit, OtherText other_texts, FileIndex& out) {
   const Grammar& g = s.g;
   PendingCall p;
   p.start_byte = ts_node_start_byte(call);
@@ -171,7 +171,7 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
   if (!ts_node_is_null(function)) p.site.callee = classify_callee(s, function, scope, recognised);
   p.recorded = recognised;
 
-  read_arguments(s, arguments, text_limit, p);
+  read_arguments(s, arguments, text_limit, other_texts, p);
   p.site.line = line_of(call);
   p.site.scope = scope_id;
   p.site.in_main_guard = in_main_guard;

@@ -8,6 +8,7 @@
 
 #include "index/records.h"
 #include "index/syntax.h"
+#include "index/value.h"
 
 namespace lw {
 
@@ -21,9 +22,10 @@ struct PendingCall {
 };
 
 // Reflection names and the callee and argument values of `call`, made in `scope_id`.
-// Argument texts are cut to `text_limit` bytes (see classify_value).
+// Argument texts are cut to `text_limit` bytes, and those of the Other form kept only with
+// OtherText::Keep (see classify_value).
 PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId scope_id, bool in_main_guard,
-                       size_t text_limit, FileIndex& out);
+                       size_t text_limit, OtherText other_texts, FileIndex& out);
 
 // Records the call: its computed-getattr site, the body call of `body_call_of` when the call
 // is that function's whole body, then the call site itself.

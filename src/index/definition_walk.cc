@@ -55,6 +55,7 @@ using StateId = uint32_t;  // a position in Walk::states_
 struct BodyCall {
   uint32_t start_byte = 0, end_byte = 0;
   FunctionId function = 0;
+  bool is(uint32_t start, uint32_t end) const { return start == start_byte && end == end_byte; }
 };
 
 // What the walk knows about the place it is in.
@@ -429,7 +430,12 @@ Entered Walk::on_name(const At& at) {
 // The call is recorded when left (leave_call), after the calls in its arguments.
 Entered Walk::on_call(const At& at) {
   const State& st = states_[at.state];
-  pending_.push_back(begin_call(s_, at.node, out_.scopes[st.scope], st.scope, st.main_guard, text_limit(), out_));
+  // The arguments of a function's whole-body call are shown when it is reported as a wrapper;
+  // no other call's arguments are shown unless they are literals or names.
+  const bool body = st.body_call && st.body_call->is(ts_node_start_byte(at.node), ts_node_end_byte(at.node));
+  const OtherText other = body ? OtherText::Keep : OtherText::Drop;
+  pending_.push_back(
+      begin_call(s_, at.node, out_.scopes[st.scope], st.scope, st.main_guard, text_limit(), other, out_));
   note_dispatch(at.node, st);
   ++open_values_;  // after begin_call: the call's own texts are cut by the calls around it
   return {&rule::kCall, at.state};
@@ -441,9 +447,7 @@ void Walk::leave_call(const Frame& done) {
   pending_.pop_back();
   const std::optional<BodyCall>& body_call = states_[done.entered.state].body_call;
   std::optional<FunctionId> body_call_of;
-  if (body_call && body_call->start_byte == call.start_byte && body_call->end_byte == call.end_byte) {
-    body_call_of = body_call->function;
-  }
+  if (body_call && body_call->is(call.start_byte, call.end_byte)) body_call_of = body_call->function;
   finish_call(std::move(call), body_call_of, out_);
 }
 

@@ -196,14 +196,16 @@ std::string quote_canonical(std::string_view value) {
   return out;
 }
 
-ExprValue classify_value(const Syntax& s, TSNode n, size_t text_limit) {
+ExprValue classify_value(const Syntax& s, TSNode n, size_t text_limit, OtherText other) {
   ExprValue v;
-  v.text = cut_text(s.arena, s.text_of(n), text_limit);
   v.line = line_of(n);
   if (auto lit = canonical_literal(s, n)) {
     v.form = value_form::Literal{s.arena.intern(*lit)};
   } else if (!s.is(n, s.g.subscript)) {
     if (auto name = dotted_name(s, n)) v.form = value_form::Name{*name};
+  }
+  if (other == OtherText::Keep || !std::holds_alternative<value_form::Other>(v.form)) {
+    v.text = cut_text(s.arena, s.text_of(n), text_limit);
   }
   return v;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,8 +33,14 @@ std::optional<std::string> canonical_literal(const Syntax& s, TSNode n);
 // A string value in double quotes with `"`, `\` and control characters escaped.
 std::string quote_canonical(std::string_view value);
 
+// Whether an expression that is neither a literal nor a name keeps its verbatim text. Only
+// a few places show such a text; elsewhere it would be a copy of most of the source held for
+// nothing.
+enum class OtherText : uint8_t { Keep, Drop };
+
 // Classifies an expression. Its verbatim text is cut to about `text_limit` bytes (on a
-// character boundary, followed by "…") when it is longer.
-ExprValue classify_value(const Syntax& s, TSNode n, size_t text_limit = SIZE_MAX);
+// character boundary, followed by "…") when it is longer, and left empty for an expression of
+// the Other form with OtherText::Drop.
+ExprValue classify_value(const Syntax& s, TSNode n, size_t text_limit = SIZE_MAX, OtherText other = OtherText::Keep);
 
 }  // namespace lw

@@ -1,5 +1,7 @@
 // Call sites: callee forms, arguments, reflection names, getattr sites, `.register`.
+#include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,59 +106,75 @@ TEST(CallSite, Arguments) {
 TEST(CallSite, GeneratorArgumentIsOneValue) {
   FileIndex f = must_index("total(x * 2 for x in data)\n");
   ASSERT_EQ(f.calls.size(), 1u);
-  EXPECT_EQ(show(f.calls[0]), "Plain total(Other `(x * 2 for x in data)` @1)");
+  EXPECT_EQ(show(f.calls[0]), "Plain total(Other `` @1)");
   EXPECT_TRUE(f.top_level.empty());  // the loop variable is not a module-level name
   EXPECT_EQ(test::texts(f.value_uses), (std::vector<std::string>{"x", "data"}));
 }
 
 TEST(CallSite, NestedCallsAreRecordedBeforeTheirCaller) {
   FileIndex f = must_index("outer(inner(deep()), other())\n");
-  EXPECT_EQ(calls(f), (std::vector<std::string>{"Plain deep()", "Plain inner(Other `deep()` @1)", "Plain other()",
-                                                "Plain outer(Other `inner(deep())` @1, Other `other()` @1)"}));
+  EXPECT_EQ(calls(f), (std::vector<std::string>{"Plain deep()", "Plain inner(Other `` @1)", "Plain other()",
+                                                "Plain outer(Other `` @1, Other `` @1)"}));
 }
 
-// `prefix_00_call(prefix_01_call(... prefix_<n-1>_call(x) ...))`, from level `from` on.
-std::string call_chain(const std::string& prefix, int from, int n) {
+// Only the call that is a function's whole body keeps the text of arguments that are neither
+// literals nor names: a wrapper finding shows them. Elsewhere they would be a second copy of
+// most of the source.
+TEST(CallSite, OtherTextsAreKeptOnlyForABodyCall) {
+  FileIndex f = must_index(
+      "def wrap(a):\n"
+      "    return total(x * 2 for x in a)\n"
+      "def keyed(a):\n"
+      "    return g(a + 1, key=[a], name=a, flag=True)\n"
+      "def longer(a):\n"
+      "    g(a + 1)\n"
+      "    return g(a + 1)\n"
+      "g(h(a + 1), key=[a])\n");
+  EXPECT_EQ(calls(f), (std::vector<std::string>{
+                          "Plain total(Other `(x * 2 for x in a)` @2)",
+                          "Plain g(Other `a + 1` @4, key=Other `[a]` @4, name=Name a `a` @4, flag=Literal True `True` @4)",
+                          "Plain g(Other `` @6)",
+                          "Plain g(Other `` @7)",
+                          "Plain h(Other `` @8)",
+                          "Plain g(Other `` @8, key=Other `` @8)",
+                      }));
+}
+
+// `prefix_00_call(prefix_01_call(... prefix_<n-1>_call('yyy…') ...))`, a 70-byte literal
+// inside n calls.
+const std::string kLongLiteral = "'" + std::string(68, 'y') + "'";
+std::string call_chain(const std::string& prefix, int n) {
   std::string text;
-  for (int level = from; level < n; ++level) {
+  for (int level = 0; level < n; ++level) {
     text += prefix + "_" + (level < 10 ? "0" : "") + std::to_string(level) + "_call(";
   }
-  return text + "x" + std::string(static_cast<size_t>(n - from), ')');
+  return text + kLongLiteral + std::string(static_cast<size_t>(n), ')');
 }
 
 // An argument's text is kept whole unless its call lies inside 32 or more open values (the
 // calls and parameter defaults around it); it is then cut to 64 bytes and an ellipsis. Each
-// call and default closes what it opened, so a second chain after the first is cut from the
-// same depth.
+// call and default closes what it opened, so chains after the first are cut from the same
+// depth: the literal inside 32 calls (31 around its own) whole, inside 33 cut.
 TEST(CallSite, ArgumentTextsAreCutOnlyInsideDeepNesting) {
   const int n = 40;
-  struct Case {
-    std::string source;
-    int first_opened_around;  // open values around the first chain
-  } cases[] = {
-      {call_chain("first", 0, n) + "\n" + call_chain("again", 0, n) + "\n", 0},
-      {"def h(a=" + call_chain("first", 0, n) + "): pass\n" + call_chain("again", 0, n) + "\n", 1},
-      {"f(k=" + call_chain("first", 0, n) + ")\n" + call_chain("again", 0, n) + "\n", 1},
-  };
-  for (const auto& c : cases) {
-    FileIndex f = must_index(c.source);
-    size_t checked = 0;
+  const std::string after = call_chain("whole", 32) + "\n" + call_chain("cut_s", 33) + "\n";
+  const std::string cut = kLongLiteral.substr(0, 64) + "\u2026";
+  for (const std::string& first : {call_chain("first", n) + "\n", "def h(a=" + call_chain("first", n) + "): pass\n",
+                                   "f(k=" + call_chain("first", n) + ")\n"}) {
+    FileIndex f = must_index(first + after);
+    std::map<std::string, std::string> innermost;  // chain -> the literal's text
     for (const CallSite& call : f.calls) {
       std::string callee = show(call.callee);  // "Plain first_07_call"
       if (callee.find("_call") == std::string::npos || call.args.size() != 1) continue;
-      std::string prefix = callee.substr(6, 5);
-      int level = std::stoi(callee.substr(12, 2));
-      int opened = level + (prefix == "first" ? c.first_opened_around : 0);
-      std::string whole = call_chain(prefix, level + 1, n);
-      std::string text(call.args[0].value.text);
-      if (opened >= 32 && whole.size() > 64) {
-        EXPECT_EQ(text, whole.substr(0, 64) + "\u2026") << callee << " in " << c.source.substr(0, 20);
+      const ExprValue& arg = call.args[0].value;
+      if (std::holds_alternative<value_form::Literal>(arg.form)) {
+        innermost[callee.substr(6, 5)] = std::string(arg.text);
       } else {
-        EXPECT_EQ(text, whole) << callee << " in " << c.source.substr(0, 20);
+        EXPECT_TRUE(arg.text.empty()) << callee;  // a call, in a call that is no function's body
       }
-      ++checked;
     }
-    EXPECT_EQ(checked, 2u * n) << c.source.substr(0, 20);
+    EXPECT_EQ(innermost, (std::map<std::string, std::string>{{"first", cut}, {"whole", kLongLiteral}, {"cut_s", cut}}))
+        << first.substr(0, 20);
   }
 }
 

@@ -38,7 +38,8 @@ TEST(Robustness, DeeplyNestedBrackets) {
 
 TEST(Robustness, NestedCallsKeepTextsBounded) {
   // Each call's argument is the rest of the chain: full texts would keep a copy per level.
-  std::string text = "x = " + repeat("f(", kDeep) + "1" + repeat(")", kDeep) + "\n";
+  const std::string chain = repeat("f(", kDeep) + "1" + repeat(")", kDeep);
+  std::string text = "def w():\n    return " + chain + "\n";
   FileIndex f = must_index(text);
   ASSERT_EQ(f.calls.size(), kDeep);
   size_t kept = 0;
@@ -47,10 +48,11 @@ TEST(Robustness, NestedCallsKeepTextsBounded) {
     kept += c.args[0].value.text.size();
   }
   EXPECT_LT(kept, 64 * text.size());  // not one copy per level
-  // The outermost arguments keep their full text; the first call recorded is the innermost.
-  EXPECT_EQ(f.calls.back().args[0].value.text, text.substr(6, text.size() - 8));
+  // The outermost call, the function's body, keeps its argument's full text; the first call
+  // recorded is the innermost, whose argument is a literal.
+  EXPECT_EQ(f.calls.back().args[0].value.text, chain.substr(2, chain.size() - 3));
   EXPECT_EQ(f.calls.front().args[0].value.text, "1");
-  EXPECT_EQ(f.calls[kDeep / 2].args[0].value.text.view().substr(0, 10), "f(f(f(f(f(");
+  EXPECT_TRUE(f.calls[kDeep / 2].args[0].value.text.empty());
 }
 
 TEST(Robustness, MillionTermSum) {

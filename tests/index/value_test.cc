@@ -99,12 +99,18 @@ TEST(Value, QuoteCanonicalEscapes) {
   EXPECT_EQ(quote_canonical("it's é"), "\"it's é\"");
 }
 
+// A function's whole-body call keeps every argument's text; any other call only those of its
+// literals and names, the texts a finding can show.
 TEST(Value, TextAndLine) {
-  FileIndex f = must_index("f(\n    a.b,\n    k=[1,\n       2],\n)\n");
-  ASSERT_EQ(f.calls.size(), 1u);
+  const std::string call = "f(\n    a.b,\n    k=[1,\n       2],\n  )\n";
+  FileIndex f = must_index("def w():\n  return " + call + call);
+  ASSERT_EQ(f.calls.size(), 2u);
   ASSERT_EQ(f.calls[0].args.size(), 2u);
-  EXPECT_EQ(show(f.calls[0].args[0]), "Name a.b `a.b` @2");
-  EXPECT_EQ(show(f.calls[0].args[1]), "k=Other `[1,\n       2]` @3");
+  EXPECT_EQ(show(f.calls[0].args[0]), "Name a.b `a.b` @3");
+  EXPECT_EQ(show(f.calls[0].args[1]), "k=Other `[1,\n       2]` @4");
+  ASSERT_EQ(f.calls[1].args.size(), 2u);
+  EXPECT_EQ(show(f.calls[1].args[0]), "Name a.b `a.b` @8");
+  EXPECT_EQ(show(f.calls[1].args[1]), "k=Other `` @9");
 }
 
 }  // namespace
