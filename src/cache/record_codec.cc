@@ -207,7 +207,7 @@ class Encoder {
     } else if constexpr (IsVariant<T>::value) {
       append_varint(body_, v.index());
       std::visit([&](const auto& alternative) { put(alternative); }, v);
-    } else if constexpr (IsList<T>::value || IsVector<T>::value || std::is_same_v<T, std::span<const uint32_t>> ||
+    } else if constexpr (IsList<T>::value || IsVector<T>::value || std::is_same_v<T, LineList> ||
                          std::is_same_v<T, WordSet>) {
       put_items(v);
     } else if constexpr (IsTable<T>::value) {
@@ -308,8 +308,8 @@ class Decoder {
     } else if constexpr (IsVector<T>::value) {
       v.assign(count(), {});
       for (auto& item : v) get(item);
-    } else if constexpr (std::is_same_v<T, std::span<const uint32_t>>) {
-      v = arena_.keep(get_items<uint32_t>());
+    } else if constexpr (std::is_same_v<T, LineList>) {
+      v = LineList::keep(arena_, get_items<uint32_t>());
     } else if constexpr (IsTable<T>::value) {
       get_table(v);
     } else if constexpr (std::is_same_v<T, WordSet>) {

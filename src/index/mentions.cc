@@ -130,16 +130,15 @@ void MentionCollector::mention_subtree(const Syntax& s, LwCursor& c) {
 }
 
 MentionTable MentionCollector::finish() {
-  // Group the lines by word, each word's lines in document order, into one list the arena
-  // keeps; every mention points at its part of it.
+  // Group the lines by word, each word's lines in document order.
   Grouped<uint32_t> lines = group_by_key(words_.size(), mentions_);
-  std::span<const uint32_t> kept = arena_.keep(lines.items);
+  const std::span<const uint32_t> grouped(lines.items);
 
   std::vector<Mention> table;
   table.reserve(words_.size());
   for (uint32_t i = 0; i < words_.size(); ++i) {
     if (words_[i].count == 0) continue;
-    table.push_back(Mention{atom(words_[i]), kept.subspan(lines.start[i], words_[i].count)});
+    table.push_back(Mention{atom(words_[i]), LineList::keep(arena_, grouped.subspan(lines.start[i], words_[i].count))});
   }
   std::sort(table.begin(), table.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
   slots_.clear();

@@ -14,7 +14,7 @@ std::string join_dotted(DottedName name) {
   return out;
 }
 
-std::span<const uint32_t> mention_lines(const MentionTable& mentions, std::string_view word) {
+LineList mention_lines(const MentionTable& mentions, std::string_view word) {
   auto it = std::lower_bound(mentions.begin(), mentions.end(), word,
                              [](const Mention& m, std::string_view w) { return m.word.view() < w; });
   if (it == mentions.end() || it->word != word) return {};

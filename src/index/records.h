@@ -16,6 +16,7 @@
 #include "index/arena.h"
 #include "index/atom.h"
 #include "index/atom_table.h"
+#include "index/line_list.h"
 
 namespace lw {
 
@@ -200,13 +201,13 @@ struct DispatchSite {
 // A word and the lines it occurs on (no line twice in a row).
 struct Mention {
   Atom word;
-  std::span<const uint32_t> lines;
+  LineList lines;
 };
 // Every word of a file once, sorted by text.
 using MentionTable = List<Mention>;
 
 // The lines of `word` in `mentions` (none when absent).
-std::span<const uint32_t> mention_lines(const MentionTable& mentions, std::string_view word);
+LineList mention_lines(const MentionTable& mentions, std::string_view word);
 
 struct FileIndex {
   std::shared_ptr<Arena> arena = std::make_shared<Arena>();  // what the records point into

@@ -119,7 +119,7 @@ TEST(Robustness, FiftyMegabytesOfStatements) {
   EXPECT_EQ(f.top_level.size(), lines);
   const auto mentioned = mention_lines(f.mentions, "name_" + std::string(84, 'x'));
   EXPECT_EQ(mentioned.size(), lines);
-  EXPECT_EQ(mentioned.back(), lines);
+  EXPECT_EQ(std::vector<uint32_t>(mentioned.begin(), mentioned.end()).back(), lines);
   ASSERT_EQ(f.calls.size(), 1u);
   EXPECT_EQ(f.calls[0].line, lines + 1);
 }

@@ -12,7 +12,7 @@ namespace lw {
 
 struct FileMentions {
   FileId file = 0;
-  std::span<const uint32_t> lines;  // the file's own mention lines, not copied
+  LineList lines;  // the file's own mention lines, not copied
 };
 
 // Candidate name -> its mentions, files ascending. Keys and lines point into the RepoIndex.
