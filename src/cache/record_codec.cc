@@ -148,6 +148,10 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
+struct IsKeptPointer : std::false_type {};
+template <class T>
+struct IsKeptPointer<const T*> : std::true_type {};
+template <class T>
 struct IsVariant : std::false_type {};
 template <class... A>
 struct IsVariant<std::variant<A...>> : std::true_type {};
@@ -201,8 +205,8 @@ class Encoder {
     } else if constexpr (std::is_same_v<T, std::string>) {
       append_varint(body_, v.size());
       body_.append(v);
-    } else if constexpr (IsOptional<T>::value) {
-      put(v.has_value());
+    } else if constexpr (IsOptional<T>::value || IsKeptPointer<T>::value) {
+      put(static_cast<bool>(v));
       if (v) put(*v);
     } else if constexpr (IsVariant<T>::value) {
       append_varint(body_, v.index());
@@ -300,6 +304,8 @@ class Decoder {
       at_ += size;
     } else if constexpr (IsOptional<T>::value) {
       get_optional(v);
+    } else if constexpr (IsKeptPointer<T>::value) {
+      get_kept(v);
     } else if constexpr (IsVariant<T>::value) {
       set_alternative<T>(v, varint(), std::make_index_sequence<std::variant_size_v<T>>{});
     } else if constexpr (IsList<T>::value) {
@@ -353,6 +359,18 @@ class Decoder {
       get(v.emplace());
     } else {
       v.reset();
+    }
+  }
+  // A record stored apart in the arena, or null.
+  template <class T>
+  void get_kept(const T*& v) {
+    bool present = false;
+    get(present);
+    v = nullptr;
+    if (present) {
+      T item{};
+      get(item);
+      v = arena_.keep_one(item);
     }
   }
   template <class Item>

@@ -47,6 +47,11 @@ class Arena {
   std::span<const T> keep(const std::vector<T>& items) {
     return keep(std::span<const T>(items));
   }
+  // A copy of one plain record.
+  template <class T>
+  const T* keep_one(const T& item) {
+    return keep(std::span<const T>(&item, 1)).data();
+  }
 
   // Raw storage for records that lay out their own data; aligned, never moved or freed.
   void* allocate(size_t size, size_t align);

@@ -132,17 +132,17 @@ void read_parameter(const Syntax& s, TSNode p, size_t text_limit, bool& keyword_
   TSSymbol k = ts_node_is_null(p) ? 0 : ts_node_symbol(p);
   ParamKind plain = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
   if (k == g.identifier) {
-    out.push_back(Param{std::nullopt, s.arena.intern(s.text_of(p)), plain});
+    out.push_back(Param{nullptr, s.arena.intern(s.text_of(p)), plain});
   } else if (k == g.default_parameter || k == g.typed_default_parameter) {
     TSNode value = s.field(p, g.f_value);
-    std::optional<ExprValue> def;
-    if (!ts_node_is_null(value)) def = classify_value(s, value, text_limit);
+    const ExprValue* def = nullptr;
+    if (!ts_node_is_null(value)) def = s.arena.keep_one(classify_value(s, value, text_limit));
     out.push_back(Param{def, s.arena.intern(s.text_of(s.field(p, g.f_name))), plain});
   } else if (k == g.list_splat_pattern) {
-    out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarPositional});
+    out.push_back(Param{nullptr, starred_name(p), ParamKind::VarPositional});
     keyword_only = true;
   } else if (k == g.dictionary_splat_pattern) {
-    out.push_back(Param{std::nullopt, starred_name(p), ParamKind::VarKeyword});
+    out.push_back(Param{nullptr, starred_name(p), ParamKind::VarKeyword});
   } else if (k == g.keyword_separator) {
     keyword_only = true;
   } else if (k == g.positional_separator) {

@@ -118,8 +118,10 @@ struct ExprValue {
 };
 
 struct Param {
-  std::optional<ExprValue> default_value;  // the `default` field
-  Atom name;                               // without stars
+  // The `default` field, kept by the arena apart from the parameter: most parameters have
+  // none, and a pointer is a fifth of the value's size.
+  const ExprValue* default_value = nullptr;
+  Atom name;  // without stars
   ParamKind kind = ParamKind::PositionalOrKeyword;
 };
 

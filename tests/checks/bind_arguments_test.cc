@@ -46,7 +46,7 @@ std::vector<Param> signature(const std::string& text) {
       p.name = test::atom(item.substr(0, eq));
       if (eq != std::string::npos) {
         Atom value = test::atom(item.substr(eq + 1));
-        p.default_value = ExprValue{value_form::Literal{value}, value, 1};
+        p.default_value = test::test_arena().keep_one(ExprValue{value_form::Literal{value}, value, 1});
       }
       p.kind = keyword_only ? ParamKind::KeywordOnly : ParamKind::PositionalOrKeyword;
     }

@@ -23,7 +23,7 @@ FunctionDef function(MethodKind kind, const std::vector<std::string>& names) {
   f.method_kind = kind;
   std::vector<Param> params;
   params.reserve(names.size());
-  for (const auto& p : names) params.push_back(Param{std::nullopt, atom(p), ParamKind::PositionalOrKeyword});
+  for (const auto& p : names) params.push_back(Param{nullptr, atom(p), ParamKind::PositionalOrKeyword});
   f.params = kept(params);
   return f;
 }
