@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "base/pool.h"
 #include "base/writer.h"
 #include "cache/index_cache.h"
@@ -132,9 +136,19 @@ Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, cons
   return base;
 }
 
+// The file records a merge has just copied were made, and are freed, on the indexing workers'
+// heaps, which the checks' allocations on this thread never reuse: their pages go back to the
+// system before the checks grow the peak further (a tenth of it on a large repository).
+void return_freed_pages() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 // Consumes the snapshot: the records it alone holds move into the index instead of being copied.
 std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
   RepoIndex index = merge_snapshot(std::move(snapshot));
+  return_freed_pages();
   return run_checks(index, config, facts);
 }
 
@@ -142,6 +156,7 @@ std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, c
 // only read, never moved out, and this thread's share of each is dropped as soon as it is copied.
 std::vector<Finding> check_shared_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
   RepoIndex index = merge_shared_snapshot(std::move(snapshot));
+  return_freed_pages();
   return run_checks(index, config, facts);
 }
 
