@@ -1,6 +1,5 @@
 #include "index/line_list.h"
 
-
 namespace lw {
 namespace {
 

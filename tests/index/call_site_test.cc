@@ -130,14 +130,15 @@ TEST(CallSite, OtherTextsAreKeptOnlyForABodyCall) {
       "    g(a + 1)\n"
       "    return g(a + 1)\n"
       "g(h(a + 1), key=[a])\n");
-  EXPECT_EQ(calls(f), (std::vector<std::string>{
-                          "Plain total(Other `(x * 2 for x in a)` @2)",
-                          "Plain g(Other `a + 1` @4, key=Other `[a]` @4, name=Name a `a` @4, flag=Literal True `True` @4)",
-                          "Plain g(Other `` @6)",
-                          "Plain g(Other `` @7)",
-                          "Plain h(Other `` @8)",
-                          "Plain g(Other `` @8, key=Other `` @8)",
-                      }));
+  EXPECT_EQ(calls(f),
+            (std::vector<std::string>{
+                "Plain total(Other `(x * 2 for x in a)` @2)",
+                "Plain g(Other `a + 1` @4, key=Other `[a]` @4, name=Name a `a` @4, flag=Literal True `True` @4)",
+                "Plain g(Other `` @6)",
+                "Plain g(Other `` @7)",
+                "Plain h(Other `` @8)",
+                "Plain g(Other `` @8, key=Other `` @8)",
+            }));
 }
 
 // `prefix_00_call(prefix_01_call(... prefix_<n-1>_call('yyy…') ...))`, a 70-byte literal

@@ -24,6 +24,7 @@ TEST(LineList, KeepsEveryListExactly) {
   };
   Arena arena;
   std::vector<LineList> kept;
+  kept.reserve(cases.size());
   for (const auto& lines : cases) kept.push_back(LineList::keep(arena, lines));
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(kept[i].size(), cases[i].size()) << i;
