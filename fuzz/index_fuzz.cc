@@ -68,9 +68,11 @@ void check_index(const FileIndex& f, std::string_view text) {
   for (const GetattrSite& g : f.getattr_sites) require(g.scope < scopes, "getattr scope");
   for (const auto& [word, lines] : f.mentions) {
     require(!lines.empty(), "mention without a line");
-    for (size_t i = 0; i < lines.size(); ++i) {
-      check_line(lines[i], last, "mention line");
-      require(i == 0 || lines[i] != lines[i - 1], "mention line twice in a row");
+    uint32_t before = 0;
+    for (uint32_t line : lines) {
+      check_line(line, last, "mention line");
+      require(line != before, "mention line twice in a row");
+      before = line;
     }
   }
 }
