@@ -154,9 +154,10 @@ std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, c
 
 // The same for a snapshot whose records another thread is merging at the same time: they are
 // only read, never moved out, and this thread's share of each is dropped as soon as it is copied.
+// The freed pages stay: handed back while the other merge allocates, they cost a warm diff run
+// a tenth of its time (and waiting for both merges to end before handing them back, more).
 std::vector<Finding> check_shared_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
   RepoIndex index = merge_shared_snapshot(std::move(snapshot));
-  return_freed_pages();
   return run_checks(index, config, facts);
 }
 
