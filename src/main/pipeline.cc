@@ -3,6 +3,7 @@
 #include "main/pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -199,17 +200,27 @@ std::vector<Finding> check_states(bool all, Snapshot&& current, Snapshot&& base,
 // those the changes introduced.
 Result<std::vector<Finding>> find_introduced(const Cli& cli, const RepositoryRoot& root, const Config& config,
                                              const PipelineOptions& options) {
-  BaseChanges changes;
+  // In diff mode git and the walk run side by side: git's time is hidden behind the walk's.
+  // When git fails or finds nothing changed, the walk is stopped and its output dropped.
+  std::optional<Result<BaseChanges>> read;
+  std::atomic<bool> walk_not_needed{false};
+  std::jthread git;  // joined on every way out
   if (!cli.all) {
-    Result<BaseChanges> read = read_base_changes(root, cli.base.value_or("HEAD"));
-    if (!read) return read.error();
-    changes = std::move(read.value());
+    git = std::jthread([&] {
+      read = read_base_changes(root, cli.base.value_or("HEAD"));
+      if (!*read || read->value().empty()) walk_not_needed = true;
+    });
+  }
+  GlobSet exclude(config.exclude);
+  Result<WalkOutput> walk = walk_repository(root, exclude, options.workers, &walk_not_needed);
+  BaseChanges changes;
+  if (git.joinable()) {
+    git.join();
+    if (!*read) return read->error();
+    changes = std::move(read->value());
     // Nothing changed: nothing can have been introduced, and nothing needs reading.
     if (changes.empty()) return std::vector<Finding>{};
   }
-
-  GlobSet exclude(config.exclude);
-  Result<WalkOutput> walk = walk_repository(root, exclude, options.workers);
   if (!walk) return walk.error();
   for (const Error& warning : walk->warnings) warn("lopwick: skipped entry points: ", warning);
   const RepositoryFacts& facts = walk->facts;

@@ -60,6 +60,8 @@ std::string join(const std::string& dir, std::string_view name) {
   return out;
 }
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
 // Closes the directory stream on every path out.
 struct DirStream {
   DIR* dir = nullptr;
@@ -75,12 +77,12 @@ bool is_installed_code_name(std::string_view name) {
 
 class Walker {
  public:
-  Walker(std::string root, const GlobSet& exclude, IgnoreRules& rules, WalkOutput& out)
-      : root_(std::move(root)), exclude_(exclude), rules_(rules), out_(out) {}
+  Walker(std::string root, const GlobSet& exclude, IgnoreRules& rules, WalkOutput& out, const std::atomic<bool>* stop)
+      : root_(std::move(root)), exclude_(exclude), rules_(rules), out_(out), stop_(stop) {}
 
   Status run() {
     std::vector<Pending> stack{{"", kNoParent}};
-    while (!stack.empty()) {
+    while (!stack.empty() && !stopped(stop_)) {
       Pending dir = std::move(stack.back());
       stack.pop_back();
       size_t before = stack.size();
@@ -260,6 +262,7 @@ class Walker {
   const GlobSet& exclude_;
   IgnoreRules& rules_;
   WalkOutput& out_;
+  const std::atomic<bool>* stop_;
   std::vector<DirNode> nodes_;
   std::vector<TextFile> texts_;
   std::vector<std::pair<std::string, std::vector<std::string>>> setup_cfg_dirs_;
@@ -274,8 +277,8 @@ void scan_text_file(const TextFile& file, WordSet& words) {
   if (auto text = read_text_file(file.full_path, kMaxTextSize)) scan_words(*text, words);
 }
 
-WordSet scan_all(const std::vector<TextFile>& texts, unsigned workers) {
-  if (texts.empty()) return {};
+WordSet scan_all(const std::vector<TextFile>& texts, unsigned workers, const std::atomic<bool>* stop) {
+  if (texts.empty() || stopped(stop)) return {};
   workers = static_cast<unsigned>(std::min<size_t>(resolve_workers(workers), texts.size()));
   // One set per worker rather than per file; the union does not depend on which worker
   // scanned which file.
@@ -284,7 +287,7 @@ WordSet scan_all(const std::vector<TextFile>& texts, unsigned workers) {
   parallel_map<char>(
       texts.size(), workers, [&] { return &sets[next_set.fetch_add(1)]; },
       [&](WordSet* words, size_t i) {
-        scan_text_file(texts[i], *words);
+        if (!stopped(stop)) scan_text_file(texts[i], *words);
         return char{0};
       });
   WordSet all = std::move(sets[0]);
@@ -296,14 +299,15 @@ bool by_path(const PythonFile& a, const PythonFile& b) { return a.path < b.path;
 
 }  // namespace
 
-Result<WalkOutput> walk_repository(const std::string& root, const GlobSet& exclude, unsigned workers) {
+Result<WalkOutput> walk_repository(const std::string& root, const GlobSet& exclude, unsigned workers,
+                                   const std::atomic<bool>* stop) {
   std::string dir = root;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   auto rules = std::make_shared<IgnoreRules>(IgnoreRules::for_root(dir));
   WalkOutput out;
-  Walker walker(dir, exclude, *rules, out);
+  Walker walker(dir, exclude, *rules, out, stop);
   if (auto st = walker.run(); !st) return st.take_error();
-  out.facts.text_words = scan_all(walker.take_texts(), workers);
+  out.facts.text_words = scan_all(walker.take_texts(), workers, stop);
   auto& facts = out.facts;
   std::sort(facts.python_files.begin(), facts.python_files.end(), by_path);
   std::sort(facts.project_dirs.begin(), facts.project_dirs.end());

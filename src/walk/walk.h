@@ -1,6 +1,7 @@
 // The repository walk, exclusion, file roles and source roots.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,7 +31,10 @@ struct WalkOutput {
 // Below the root it never enters a directory named site-packages, __pypackages__ or
 // node_modules, nor one holding a pyvenv.cfg file or a conda-meta directory, whatever the
 // ignore files say: installed code is not the project's.
-Result<WalkOutput> walk_repository(const std::string& root, const GlobSet& exclude, unsigned workers = 0);
+// Once `*stop` turns true (another thread found the walk is not needed after all) it ends
+// early, with an output that is incomplete and only fit to be dropped.
+Result<WalkOutput> walk_repository(const std::string& root, const GlobSet& exclude, unsigned workers = 0,
+                                   const std::atomic<bool>* stop = nullptr);
 
 // Would the walk have listed this repository-relative file path (judging by its components,
 // the environments it passed over, the ignore rules and `exclude`), whether or not it exists now?

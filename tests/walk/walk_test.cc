@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -250,6 +251,25 @@ TEST_F(WalkTest, Symlinks) {
   EXPECT_EQ(paths(w), (Paths{"lib.py", "linked.py"}));
   EXPECT_EQ(w.facts.python_files[1].full_path, repo.root() + "/linked.py");
   EXPECT_TRUE(has_word(w, "linked_text_word"));
+}
+
+// Diff mode walks while git runs, and stops the walk when git finds nothing to check: a walk
+// told to stop reads no further directory and scans no text.
+TEST_F(WalkTest, AStoppedWalkReadsNoFurther) {
+  repo.write("a.py", "");
+  repo.write("pkg/b.py", "");
+  repo.write("README.md", "readme_text_word\n");
+  std::atomic<bool> stop{false};
+  auto whole = walk_repository(repo.root(), GlobSet(), 0, &stop);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(paths(*whole), (Paths{"a.py", "pkg/b.py"}));
+  EXPECT_TRUE(has_word(*whole, "readme_text_word"));
+
+  stop = true;
+  auto stopped = walk_repository(repo.root(), GlobSet(), 0, &stop);
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_TRUE(stopped->facts.python_files.empty());
+  EXPECT_TRUE(stopped->facts.text_words.empty());
 }
 
 TEST_F(WalkTest, SymlinkLoopEndsTheWalk) {
