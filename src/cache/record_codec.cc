@@ -22,7 +22,7 @@ namespace {
 // kRecordFormatVersion bumped.
 #if UINTPTR_MAX == UINT64_MAX
 
-static_assert(sizeof(Scope) == 56, "list a new Scope field in fields() and bump kRecordFormatVersion");
+static_assert(sizeof(Scope) == 64, "list a new Scope field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(ClassDef) == 72, "list a new ClassDef field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(FunctionDef) == 72, "list a new FunctionDef field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(CallSite) == 48, "list a new CallSite field in fields() and bump kRecordFormatVersion");
@@ -45,7 +45,7 @@ template <class IO>
 void fields(IO&, binding::Local&) {}
 template <class IO>
 void fields(IO& io, Scope& s) {
-  io(s.kind, s.class_id, s.method_class, s.self_name, s.local_functions, s.bindings, s.parent);
+  io(s.kind, s.class_id, s.method_class, s.self_name, s.local_functions, s.bindings, s.locals, s.parent);
 }
 template <class IO>
 void fields(IO& io, TopLevelName& t) {

@@ -332,8 +332,21 @@ void Walk::leave() {
 }
 
 void Walk::build_tables() {
+  std::vector<AtomTable<Binding>::Entry> imported;
+  std::vector<Atom> locals;
   for (size_t i = 0; i < out_.scopes.size(); ++i) {
-    out_.scopes[i].bindings = AtomTable<Binding>::build(arena_, bindings_[i]);
+    imported.clear();
+    locals.clear();
+    for (const auto& [name, binding] : bindings_[i]) {
+      if (std::holds_alternative<binding::Local>(binding)) {
+        locals.push_back(name);
+      } else {
+        imported.push_back({name, binding});
+      }
+    }
+    std::sort(locals.begin(), locals.end());
+    out_.scopes[i].bindings = AtomTable<Binding>::build(arena_, std::span<const AtomTable<Binding>::Entry>(imported));
+    out_.scopes[i].locals = List<Atom>::keep(arena_, locals);
     out_.scopes[i].local_functions = AtomTable<std::optional<FunctionId>>::build(arena_, local_functions_[i]);
   }
   out_.imports = AtomTable<Binding>::build(arena_, imports_);

@@ -72,9 +72,18 @@ struct Scope {
   std::optional<Atom> self_name;
   // Functions defined directly in this function body; nullopt when a name is defined twice.
   AtomTable<std::optional<FunctionId>> local_functions;
+  // The names this body binds: imports here, with what they import; every other binding
+  // (binding::Local: parameters, assignments, loop targets, nested classes) in `locals`, sorted
+  // by text. Most bindings are local, and a name alone takes a quarter of a table entry.
   AtomTable<Binding> bindings;
+  List<Atom> locals;
   ScopeId parent = 0;
 };
+
+// Whether the scope binds `name` at all, locally or by an import.
+bool binds(const Scope& scope, std::string_view name);
+// Whether the scope binds `name` as a local (binding::Local).
+bool binds_local(const Scope& scope, std::string_view name);
 
 struct TopLevelName {
   Atom name;

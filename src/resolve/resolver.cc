@@ -213,11 +213,12 @@ Resolution Resolver::in_scopes(FileId file, ScopeId scope, std::string_view name
     auto bound = s.bindings.find(name);
     bool in_locals = local != s.local_functions.end();
     bool in_bindings = bound != s.bindings.end();
-    if (in_locals && in_bindings) return resolution::Unresolved{};
+    if (in_locals && (in_bindings || binds_local(s, name))) return resolution::Unresolved{};
     if (in_locals) {
       if (local->second) return resolution::Function{*local->second};
       return resolution::Unresolved{};
     }
+    if (binds_local(s, name)) return resolution::Unresolved{};  // a parameter, a local variable or class
     if (in_bindings) {
       if (auto* mod = std::get_if<binding::Module>(&bound->second)) return resolution::Module{std::string(mod->module)};
       if (auto* imported = std::get_if<binding::Imported>(&bound->second)) {

@@ -33,9 +33,10 @@ const ClassDef* class_def(const FileIndex& f, const std::string& qualified) {
   return nullptr;
 }
 
-std::string bindings(const AtomTable<Binding>& map) {
+std::string bindings(const AtomTable<Binding>& map, List<Atom> locals = {}) {
   std::vector<std::string> out;
   for (const auto& [name, b] : map) out.push_back(name + "=" + show(b));
+  for (Atom name : locals) out.push_back(name + "=Local");
   std::sort(out.begin(), out.end());
   std::string s;
   for (const auto& b : out) s += (s.empty() ? "" : " ") + b;
@@ -128,8 +129,8 @@ TEST(DefinitionWalk, ImportsInsideBodiesBindInTheirScope) {
       SnippetOptions{.path = "pkg/mod.py"});
   EXPECT_TRUE(f.imports.empty());
   ASSERT_EQ(f.scopes.size(), 3u);
-  EXPECT_EQ(bindings(f.scopes[1].bindings), "os=Module(os) z=Imported(pkg.x, y)");
-  EXPECT_EQ(bindings(f.scopes[2].bindings), "n=Imported(m, n)");
+  EXPECT_EQ(bindings(f.scopes[1].bindings, f.scopes[1].locals), "os=Module(os) z=Imported(pkg.x, y)");
+  EXPECT_EQ(bindings(f.scopes[2].bindings, f.scopes[2].locals), "n=Imported(m, n)");
 }
 
 TEST(DefinitionWalk, RelativeImportsAreMadeAbsolute) {
@@ -251,10 +252,10 @@ TEST(DefinitionWalk, ClassMethodsScopesAndQualifiedNames) {
   ASSERT_EQ(f.scopes.size(), 10u);
   EXPECT_EQ(f.scopes[1].kind, ScopeKind::Class);  // Outer
   EXPECT_EQ(f.scopes[1].class_id, 0u);
-  EXPECT_EQ(bindings(f.scopes[1].bindings), "Inner=Local x=Local");  // methods are not bound
-  EXPECT_EQ(f.scopes[5].kind, ScopeKind::Class);                     // Inner
+  EXPECT_EQ(bindings(f.scopes[1].bindings, f.scopes[1].locals), "Inner=Local x=Local");  // methods are not bound
+  EXPECT_EQ(f.scopes[5].kind, ScopeKind::Class);                                         // Inner
   EXPECT_EQ(f.scopes[5].parent, 1u);
-  EXPECT_EQ(bindings(f.scopes[7].bindings), "Local=Local");  // factory
+  EXPECT_EQ(bindings(f.scopes[7].bindings, f.scopes[7].locals), "Local=Local");  // factory
   EXPECT_EQ(top_level(f), "Outer:Class#0 factory:Function#4");
 }
 
@@ -294,9 +295,9 @@ TEST(DefinitionWalk, DecoratorsAndMethodKinds) {
   // Self names: the first parameter of a method that is not static.
   auto scope_of = [&](const FunctionDef* fn) -> const Scope& {
     for (size_t k = 1; k < f.scopes.size(); ++k) {
-      if (f.scopes[k].kind == ScopeKind::Function && f.scopes[k].bindings.size() == fn->params.size()) {
+      if (f.scopes[k].kind == ScopeKind::Function && f.scopes[k].locals.size() == fn->params.size()) {
         bool all = true;
-        for (const auto& p : fn->params) all = all && f.scopes[k].bindings.count(p.name);
+        for (const auto& p : fn->params) all = all && binds_local(f.scopes[k], p.name);
         if (all && !fn->params.empty()) return f.scopes[k];
       }
     }
@@ -473,7 +474,7 @@ TEST(DefinitionWalk, BodyTargetsBindLocals) {
       "    class K: pass\n"
       "    (e := 1)\n");
   ASSERT_EQ(f.scopes.size(), 3u);
-  EXPECT_EQ(bindings(f.scopes[1].bindings), "K=Local a=Local b=Local c=Local d=Local p=Local");
+  EXPECT_EQ(bindings(f.scopes[1].bindings, f.scopes[1].locals), "K=Local a=Local b=Local c=Local d=Local p=Local");
   EXPECT_EQ(top_level(f), "f:Function#0");
   EXPECT_TRUE(has(f.value_uses, "e"));  // walrus targets are walked
 }
@@ -492,7 +493,7 @@ TEST(DefinitionWalk, ComprehensionTargetsAreNotModuleNames) {
               has(f.value_uses, "field"));
   // Inside a class body the targets stay local bindings.
   FileIndex c = must_index("class C:\n    names = [f for f in fs]\n");
-  EXPECT_EQ(bindings(c.scopes[1].bindings), "f=Local names=Local");
+  EXPECT_EQ(bindings(c.scopes[1].bindings, c.scopes[1].locals), "f=Local names=Local");
 }
 
 TEST(DefinitionWalk, AllNames) {

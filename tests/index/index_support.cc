@@ -109,6 +109,7 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
       os << "  fn " << kv.first << "=" << (kv.second ? std::to_string(*kv.second) : "none") << "\n";
     });
     sorted(s.bindings, [&](const auto& kv) { os << "  bind " << kv.first << "=" << show(kv.second) << "\n"; });
+    for (Atom name : s.locals) os << "  local " << name << "\n";
   }
   sorted(imports, [&](const auto& kv) { os << " import " << kv.first << "=" << show(kv.second) << "\n"; });
   sorted(top_level_map, [&](const auto& kv) {

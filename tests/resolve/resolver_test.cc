@@ -250,44 +250,56 @@ TEST(Resolver, ModuleLevelKinds) {
 TEST(Resolver, ScopesFollowPythonRules) {
   auto repo = index_repo({
       {"mod.py",
-       "def tidy(v):\n"                   // 1
-       "    return v\n"                   // 2
-       "\n"                               // 3
-       "class Cleaner:\n"                 // 4
-       "    def tidy(self, v):\n"         // 5
-       "        return v\n"               // 6
-       "    def run(self, v):\n"          // 7
-       "        return tidy(v)\n"         // 8
-       "    limit = tidy(3)\n"            // 9
-       "\n"                               // 10
-       "def outer(v):\n"                  // 11
-       "    from tools import clean\n"    // 12
-       "    return clean(v)\n"            // 13
-       "\n"                               // 14
-       "def other(v):\n"                  // 15
-       "    from tools import clean\n"    // 16
-       "    def clean(x):\n"              // 17
-       "        return x\n"               // 18
-       "    return clean(v)\n"            // 19
-       "\n"                               // 20
-       "def nested(v):\n"                 // 21
-       "    def helper(x):\n"             // 22
-       "        return x\n"               // 23
-       "    def inner():\n"               // 24
-       "        return helper(v)\n"       // 25
-       "    return inner()\n"             // 26
-       "\n"                               // 27
-       "def twice(v):\n"                  // 28
-       "    def h(x):\n"                  // 29
-       "        return x\n"               // 30
-       "    def h(x):\n"                  // 31
-       "        return x\n"               // 32
-       "    return h(v)\n"                // 33
-       "\n"                               // 34
-       "def local(v):\n"                  // 35
-       "    import tools as t\n"          // 36
-       "    tidy = v\n"                   // 37
-       "    return tidy(t.clean(v))\n"},  // 38
+       "def tidy(v):\n"                 // 1
+       "    return v\n"                 // 2
+       "\n"                             // 3
+       "class Cleaner:\n"               // 4
+       "    def tidy(self, v):\n"       // 5
+       "        return v\n"             // 6
+       "    def run(self, v):\n"        // 7
+       "        return tidy(v)\n"       // 8
+       "    limit = tidy(3)\n"          // 9
+       "\n"                             // 10
+       "def outer(v):\n"                // 11
+       "    from tools import clean\n"  // 12
+       "    return clean(v)\n"          // 13
+       "\n"                             // 14
+       "def other(v):\n"                // 15
+       "    from tools import clean\n"  // 16
+       "    def clean(x):\n"            // 17
+       "        return x\n"             // 18
+       "    return clean(v)\n"          // 19
+       "\n"                             // 20
+       "def nested(v):\n"               // 21
+       "    def helper(x):\n"           // 22
+       "        return x\n"             // 23
+       "    def inner():\n"             // 24
+       "        return helper(v)\n"     // 25
+       "    return inner()\n"           // 26
+       "\n"                             // 27
+       "def twice(v):\n"                // 28
+       "    def h(x):\n"                // 29
+       "        return x\n"             // 30
+       "    def h(x):\n"                // 31
+       "        return x\n"             // 32
+       "    return h(v)\n"              // 33
+       "\n"                             // 34
+       "def local(v):\n"                // 35
+       "    import tools as t\n"        // 36
+       "    tidy = v\n"                 // 37
+       "    return tidy(t.clean(v))\n"  // 38
+       "\n"                             // 39
+       "def shadowed(v):\n"             // 40
+       "    def fix(x):\n"              // 41
+       "        return x\n"             // 42
+       "    fix = v\n"                  // 43
+       "    return fix(v)\n"            // 44
+       "\n"                             // 45
+       "def enclosing(v):\n"            // 46
+       "    tidy = v\n"                 // 47
+       "    def inner():\n"             // 48
+       "        return tidy(1)\n"       // 49
+       "    return inner()\n"},         // 50
       {"tools.py", "def clean(v):\n    return v\n"},
   });
   // The class body does not enclose its methods: tidy in a method is the module's tidy.
@@ -301,6 +313,9 @@ TEST(Resolver, ScopesFollowPythonRules) {
   EXPECT_EQ(at_call(repo, "mod.py", 33, "h"), "Unresolved");
   EXPECT_EQ(at_call(repo, "mod.py", 38, "tidy"), "Unresolved");  // a local variable
   EXPECT_EQ(at_call(repo, "mod.py", 38, "t.clean"), "function tools.py:clean");
+  // A nested def and a local variable of one name; a local of the enclosing function.
+  EXPECT_EQ(at_call(repo, "mod.py", 44, "fix"), "Unresolved");
+  EXPECT_EQ(at_call(repo, "mod.py", 49, "tidy"), "Unresolved");
 }
 
 TEST(Resolver, AttributesAreFollowedOnlyThroughModules) {
