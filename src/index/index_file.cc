@@ -38,9 +38,12 @@ constexpr size_t kKeptBufferBytes = 8u << 20;
 // A worker's arena grows in blocks this large once it has grown: one huge page each.
 constexpr size_t kWorkerBlock = 2u << 20;
 
-PythonParser::PythonParser() : parser_(ts_parser_new()), arena_(std::make_shared<Arena>(kWorkerBlock)) {
+PythonParser::PythonParser() : tree_heap_(std::make_unique<TreeHeap>()), arena_(std::make_shared<Arena>(kWorkerBlock)) {
   const TSLanguage* language = python_language();
-  if (!ts_parser_set_language(parser_, language)) {
+  TSParser* probe = ts_parser_new();
+  const bool set = ts_parser_set_language(probe, language);
+  ts_parser_delete(probe);
+  if (!set) {
     setup_error_ = Error("failed to set Python language",
                          "incompatible language version " + std::to_string(ts_language_abi_version(language)) +
                              ", expected " + std::to_string(TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION) + " to " +
@@ -49,18 +52,40 @@ PythonParser::PythonParser() : parser_(ts_parser_new()), arena_(std::make_shared
 }
 
 PythonParser::~PythonParser() {
-  if (parser_) ts_parser_delete(parser_);
   // The worker is done: no more texts come, and the records keep the arena.
   if (arena_) arena_->forget_texts();
 }
 
 PythonParser::PythonParser(PythonParser&& other) noexcept
-    : parser_(other.parser_),
+    : tree_heap_(std::move(other.tree_heap_)),
       setup_error_(std::move(other.setup_error_)),
       text_buffer_(std::move(other.text_buffer_)),
-      arena_(std::move(other.arena_)) {
-  other.parser_ = nullptr;
-}
+      arena_(std::move(other.arena_)) {}
+
+namespace {
+
+// One file's parse: a parser made for it on the worker's tree heap, and the tree it returns,
+// which lives as long as this does. The parser is deleted at the end, but not the tree: it goes
+// with the heap's blocks at once instead of node by node.
+class FileParse {
+ public:
+  FileParse(TreeHeap& heap, std::string_view text) : use_(heap), parser_(ts_parser_new()) {
+    if (ts_parser_set_language(parser_, python_language())) {
+      tree_ = ts_parser_parse_string(parser_, nullptr, text.data(), static_cast<uint32_t>(text.size()));
+    }
+  }
+  ~FileParse() { ts_parser_delete(parser_); }
+  FileParse(const FileParse&) = delete;
+  FileParse& operator=(const FileParse&) = delete;
+  const TSTree* tree() const { return tree_; }
+
+ private:
+  TreeHeap::Use use_;
+  TSParser* parser_;
+  TSTree* tree_ = nullptr;
+};
+
+}  // namespace
 
 FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std::string& path, std::string_view text) {
   if (!is_valid_utf8(text)) return IndexFailure{Error("cannot read " + path, "stream did not contain valid UTF-8"), {}};
@@ -87,13 +112,10 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
   fi.is_init = is_init_path(path);
 
   if (parser.setup_error()) return failure_with_words(*parser.setup_error(), text);
-  TSTree* tree = ts_parser_parse_string(parser.get(), nullptr, text.data(), static_cast<uint32_t>(text.size()));
-  if (!tree) return failure_with_words(Error("tree-sitter returned no tree"), text);
-  TSNode root = ts_tree_root_node(tree);
-  if (ts_node_has_error(root)) {
-    ts_tree_delete(tree);
-    return failure_with_words(Error(path + ": syntax error"), text);
-  }
+  FileParse parse(parser.tree_heap(), text);
+  if (!parse.tree()) return failure_with_words(Error("tree-sitter returned no tree"), text);
+  TSNode root = ts_tree_root_node(parse.tree());
+  if (ts_node_has_error(root)) return failure_with_words(Error(path + ": syntax error"), text);
   {
     CursorPool cursors;
     Syntax syntax{text, Grammar::get(), cursors, *fi.arena};
@@ -106,7 +128,6 @@ FileOutcome index_text(PythonParser& parser, const IndexContext& ctx, const std:
     fi.value_uses.shrink_to_fit();
     fi.top_level.shrink_to_fit();
   }
-  ts_tree_delete(tree);
   return fi;
 }
 

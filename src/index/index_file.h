@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "index/records.h"
 
-struct TSParser;
+#include "index/tree_heap.h"
 
 namespace lw {
 
@@ -23,7 +23,7 @@ struct IndexContext {
   const GlobSet* test_paths = nullptr;
 };
 
-// A parser with the Python language set, owned by one worker.
+// What one worker needs to parse and index file after file.
 class PythonParser {
  public:
   PythonParser();
@@ -33,7 +33,8 @@ class PythonParser {
   PythonParser(PythonParser&&) noexcept;
   // The error of setting the language, when it failed.
   const std::optional<Error>& setup_error() const { return setup_error_; }
-  TSParser* get() const { return parser_; }
+  // Where each file's parser and parse tree are made, and dropped with the file.
+  TreeHeap& tree_heap() { return *tree_heap_; }
   // Where this worker reads its files: one buffer reused from file to file, so that reading
   // does not allocate and free a file-sized block each time.
   std::string& text_buffer() { return text_buffer_; }
@@ -44,7 +45,7 @@ class PythonParser {
   const std::shared_ptr<Arena>& arena() const { return arena_; }
 
  private:
-  TSParser* parser_ = nullptr;
+  std::unique_ptr<TreeHeap> tree_heap_;
   std::optional<Error> setup_error_;
   std::string text_buffer_;
   std::shared_ptr<Arena> arena_;

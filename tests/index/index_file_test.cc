@@ -30,9 +30,11 @@ FileOutcome index_file(const test::TempRepo& repo, const std::string& rel) {
 TEST(IndexFile, ParserIsReady) {
   PythonParser parser;
   EXPECT_FALSE(parser.setup_error());
-  EXPECT_NE(parser.get(), nullptr);
   PythonParser moved(std::move(parser));
-  EXPECT_NE(moved.get(), nullptr);
+  EXPECT_FALSE(moved.setup_error());
+  GlobSet test_paths;
+  IndexContext ctx{&kRoots, &test_paths};
+  EXPECT_TRUE(std::holds_alternative<FileIndex>(index_text(moved, ctx, "m.py", "def f(): pass\n")));
 }
 
 TEST(IndexFile, GeneratedFileKeepsItsWords) {

@@ -1,0 +1,266 @@
+#include "index/tree_heap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <sys/mman.h>
+
+#include <tree_sitter/api.h>
+
+#include "base/writer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace lw {
+
+// Each block has its payload size in front of it, and the link of its free list while it is free,
+// so that a freed payload can be poisoned whole for the address sanitizer.
+struct TreeHeap::Header {
+  size_t payload;
+  Header* next;
+};
+
+namespace {
+
+constexpr size_t kGrain = 16;  // as malloc aligns
+// Chunks double from the first size to the largest; a block larger than kLargeBlock gets a chunk
+// of its own, handed back as soon as it is freed (the arrays of a node with thousands of children,
+// regrown many times over).
+constexpr size_t kFirstChunk = 256u << 10;
+constexpr size_t kLargestChunk = 8u << 20;
+constexpr size_t kLargeBlock = 64u << 10;
+constexpr size_t kHugePage = 2u << 20;
+
+void poison(const void* at, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(at, size);
+#else
+  (void)at;
+  (void)size;
+#endif
+}
+
+void unpoison(const void* at, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(at, size);
+#else
+  (void)at;
+  (void)size;
+#endif
+}
+
+// tree-sitter cannot take an exception through its C frames, and its own allocator aborts when
+// memory runs out; this ends the run the way main does for an out-of-memory error.
+[[noreturn]] void out_of_memory() {
+  write_fd(2, "lopwick: out of memory\n");
+  std::_Exit(2);
+}
+
+void* checked(void* block, bool empty) {
+  if (!block && !empty) out_of_memory();
+  return block;
+}
+
+size_t payload_for(size_t size) {
+  if (size > SIZE_MAX - kLargestChunk) out_of_memory();
+  return std::max(kGrain, (size + kGrain - 1) / kGrain * kGrain);
+}
+
+bool within(const void* at, const std::byte* begin, const std::byte* end) {
+  auto p = reinterpret_cast<uintptr_t>(at);
+  return p >= reinterpret_cast<uintptr_t>(begin) && p < reinterpret_cast<uintptr_t>(end);
+}
+
+// The heap serving tree-sitter on this thread, while a Use is alive.
+thread_local TreeHeap* t_active = nullptr;
+
+void* tree_malloc(size_t size) {
+  if (TreeHeap* heap = t_active) return heap->allocate(size);
+  return checked(std::malloc(size), size == 0);
+}
+
+void* tree_calloc(size_t count, size_t size) {
+  if (TreeHeap* heap = t_active) return heap->allocate_zeroed(count, size);
+  return checked(std::calloc(count, size), count == 0 || size == 0);
+}
+
+void* tree_realloc(void* block, size_t size) {
+  if (!block) return tree_malloc(size);
+  if (TreeHeap* heap = t_active; heap && heap->owns(block)) return heap->reallocate(block, size);
+  return checked(std::realloc(block, size), size == 0);
+}
+
+void tree_free(void* block) {
+  if (!block) return;
+  if (TreeHeap* heap = t_active; heap && heap->owns(block)) return heap->release(block);
+  std::free(block);
+}
+
+}  // namespace
+
+TreeHeap::TreeHeap() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { ts_set_allocator(tree_malloc, tree_calloc, tree_realloc, tree_free); });
+}
+
+TreeHeap::~TreeHeap() {
+  for (const Chunk& chunk : chunks_) {
+    unpoison(chunk.begin, static_cast<size_t>(chunk.end - chunk.begin));
+    std::free(chunk.begin);
+  }
+}
+
+TreeHeap::Use::Use(TreeHeap& heap) : heap_(heap) { t_active = &heap; }
+
+TreeHeap::Use::~Use() {
+  t_active = nullptr;
+  heap_.clear();
+}
+
+std::byte* TreeHeap::new_chunk(size_t size) {
+  std::byte* begin = nullptr;
+  if (size % kHugePage == 0) {
+    // A worker's largest chunk is kept from file to file; on huge pages its first touches cost a
+    // page fault per 2 MiB instead of one per 4 KiB (4 % of a cold run's CPU time).
+    begin = static_cast<std::byte*>(std::aligned_alloc(kHugePage, size));
+#ifdef MADV_HUGEPAGE
+    if (begin) ::madvise(begin, size, MADV_HUGEPAGE);
+#endif
+  } else {
+    begin = static_cast<std::byte*>(std::malloc(size));
+  }
+  if (!begin) out_of_memory();
+  chunks_.push_back(Chunk{begin, begin + size});
+  poison(begin, size);
+  return begin;
+}
+
+TreeHeap::Header* TreeHeap::carve(size_t payload) {
+  static_assert(sizeof(Header) == kGrain, "a payload is aligned as its header is");
+  const size_t need = sizeof(Header) + payload;
+  std::byte* at = nullptr;
+  if (need > kLargeBlock) {
+    at = new_chunk(need);
+  } else {
+    if (static_cast<size_t>(end_ - next_) < need) {
+      const size_t size = std::clamp(carving_ * 2, kFirstChunk, kLargestChunk);
+      next_ = new_chunk(size);
+      carving_ = size;
+      end_ = next_ + size;
+    }
+    at = next_;
+    next_ += need;
+  }
+  unpoison(at, need);
+  auto* header = reinterpret_cast<Header*>(at);
+  header->payload = payload;
+  header->next = nullptr;
+  return header;
+}
+
+void* TreeHeap::allocate(size_t size) {
+  const size_t payload = payload_for(size);
+  if (payload <= kClasses * kGrain) {
+    Header*& head = free_[payload / kGrain - 1];
+    if (Header* reused = head) {
+      head = reused->next;
+      unpoison(reused + 1, payload);
+      return reused + 1;
+    }
+  }
+  return carve(payload) + 1;
+}
+
+void* TreeHeap::allocate_zeroed(size_t count, size_t size) {
+  if (size != 0 && count > SIZE_MAX / size) out_of_memory();
+  void* block = allocate(count * size);
+  std::memset(block, 0, count * size);
+  return block;
+}
+
+void* TreeHeap::reallocate(void* block, size_t size) {
+  Header* header = static_cast<Header*>(block) - 1;
+  const size_t payload = payload_for(size);
+  if (payload <= header->payload) return block;
+  // The last block carved grows where it lies while its chunk has room.
+  auto* end = static_cast<std::byte*>(block) + header->payload;
+  const size_t more = payload - header->payload;
+  if (end == next_ && static_cast<size_t>(end_ - next_) >= more && sizeof(Header) + payload <= kLargeBlock) {
+    unpoison(next_, more);
+    next_ += more;
+    header->payload = payload;
+    return block;
+  }
+  void* grown = allocate(size);
+  std::memcpy(grown, block, header->payload);
+  release(block);
+  return grown;
+}
+
+void TreeHeap::release(void* block) {
+  Header* header = static_cast<Header*>(block) - 1;
+  if (sizeof(Header) + header->payload > kLargeBlock) {
+    auto own = std::find_if(chunks_.begin(), chunks_.end(),
+                            [&](const Chunk& chunk) { return chunk.begin == reinterpret_cast<std::byte*>(header); });
+    if (own != chunks_.end()) {
+      unpoison(own->begin, static_cast<size_t>(own->end - own->begin));
+      std::free(own->begin);
+      chunks_.erase(own);
+      return;
+    }
+  }
+  poison(block, header->payload);
+  if (header->payload <= kClasses * kGrain) {
+    Header*& head = free_[header->payload / kGrain - 1];
+    header->next = head;
+    head = header;
+  }
+}
+
+bool TreeHeap::owns(const void* block) const {
+  for (auto chunk = chunks_.rbegin(); chunk != chunks_.rend(); ++chunk) {
+    if (within(block, chunk->begin, chunk->end)) return true;
+  }
+  return false;
+}
+
+void TreeHeap::clear() {
+  std::fill(std::begin(free_), std::end(free_), nullptr);
+  next_ = end_ = nullptr;
+  carving_ = 0;
+  if (chunks_.empty()) return;
+  auto size = [](const Chunk& chunk) { return static_cast<size_t>(chunk.end - chunk.begin); };
+  auto kept = chunks_.end();
+  for (auto chunk = chunks_.begin(); chunk != chunks_.end(); ++chunk) {
+    if (size(*chunk) <= kLargestChunk && (kept == chunks_.end() || size(*chunk) > size(*kept))) kept = chunk;
+  }
+  std::vector<Chunk> keep;
+  for (auto chunk = chunks_.begin(); chunk != chunks_.end(); ++chunk) {
+    if (chunk == kept) {
+      keep.push_back(*chunk);
+      poison(chunk->begin, size(*chunk));
+    } else {
+      unpoison(chunk->begin, size(*chunk));
+      std::free(chunk->begin);
+    }
+  }
+  chunks_.swap(keep);
+  if (!chunks_.empty()) {
+    next_ = chunks_.back().begin;
+    end_ = chunks_.back().end;
+    carving_ = size(chunks_.back());
+  }
+}
+
+size_t TreeHeap::bytes() const {
+  size_t total = 0;
+  for (const Chunk& chunk : chunks_) total += static_cast<size_t>(chunk.end - chunk.begin);
+  return total;
+}
+
+}  // namespace lw
