@@ -33,6 +33,9 @@ constexpr size_t kGrain = 16;  // as malloc aligns
 // regrown many times over).
 constexpr size_t kFirstChunk = 256u << 10;
 constexpr size_t kLargestChunk = 8u << 20;
+// The chunk kept from one file to the next: one huge page holds most files' trees. Keeping a
+// larger one made no run faster and held up to 8 MiB more per worker.
+constexpr size_t kKeptChunk = 2u << 20;
 constexpr size_t kLargeBlock = 64u << 10;
 constexpr size_t kHugePage = 2u << 20;
 
@@ -76,6 +79,34 @@ bool within(const void* at, const std::byte* begin, const std::byte* end) {
   return p >= reinterpret_cast<uintptr_t>(begin) && p < reinterpret_cast<uintptr_t>(end);
 }
 
+// A chunk of whole huge pages is mapped on its own, 2 MiB-aligned, and unmapped when let go:
+// a worker's kept chunk is reused file after file, and on huge pages its first touches cost a
+// page fault per 2 MiB instead of one per 4 KiB (4 % of a cold run's CPU time). Handed to
+// malloc instead, such a chunk would leave huge pages inside malloc's heap once freed, resident
+// whole however little of them malloc then uses. Smaller chunks come from malloc.
+std::byte* map_chunk(size_t size) {
+  if (size % kHugePage != 0) return static_cast<std::byte*>(std::malloc(size));
+  void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* raw = static_cast<std::byte*>(mapped);
+  const size_t head = (kHugePage - reinterpret_cast<uintptr_t>(raw) % kHugePage) % kHugePage;
+  if (head > 0) ::munmap(raw, head);
+  ::munmap(raw + head + size, kHugePage - head);
+#ifdef MADV_HUGEPAGE
+  ::madvise(raw + head, size, MADV_HUGEPAGE);
+#endif
+  return raw + head;
+}
+
+void unmap_chunk(std::byte* begin, size_t size) {
+  unpoison(begin, size);
+  if (size % kHugePage != 0) {
+    std::free(begin);
+  } else {
+    ::munmap(begin, size);
+  }
+}
+
 // The heap serving tree-sitter on this thread, while a Use is alive.
 thread_local TreeHeap* t_active = nullptr;
 
@@ -109,10 +140,7 @@ TreeHeap::TreeHeap() {
 }
 
 TreeHeap::~TreeHeap() {
-  for (const Chunk& chunk : chunks_) {
-    unpoison(chunk.begin, static_cast<size_t>(chunk.end - chunk.begin));
-    std::free(chunk.begin);
-  }
+  for (const Chunk& chunk : chunks_) unmap_chunk(chunk.begin, static_cast<size_t>(chunk.end - chunk.begin));
 }
 
 TreeHeap::Use::Use(TreeHeap& heap) : heap_(heap) { t_active = &heap; }
@@ -123,17 +151,7 @@ TreeHeap::Use::~Use() {
 }
 
 std::byte* TreeHeap::new_chunk(size_t size) {
-  std::byte* begin = nullptr;
-  if (size % kHugePage == 0) {
-    // A worker's largest chunk is kept from file to file; on huge pages its first touches cost a
-    // page fault per 2 MiB instead of one per 4 KiB (4 % of a cold run's CPU time).
-    begin = static_cast<std::byte*>(std::aligned_alloc(kHugePage, size));
-#ifdef MADV_HUGEPAGE
-    if (begin) ::madvise(begin, size, MADV_HUGEPAGE);
-#endif
-  } else {
-    begin = static_cast<std::byte*>(std::malloc(size));
-  }
+  std::byte* begin = map_chunk(size);
   if (!begin) out_of_memory();
   chunks_.push_back(Chunk{begin, begin + size});
   poison(begin, size);
@@ -208,8 +226,7 @@ void TreeHeap::release(void* block) {
     auto own = std::find_if(chunks_.begin(), chunks_.end(),
                             [&](const Chunk& chunk) { return chunk.begin == reinterpret_cast<std::byte*>(header); });
     if (own != chunks_.end()) {
-      unpoison(own->begin, static_cast<size_t>(own->end - own->begin));
-      std::free(own->begin);
+      unmap_chunk(own->begin, static_cast<size_t>(own->end - own->begin));
       chunks_.erase(own);
       return;
     }
@@ -237,7 +254,7 @@ void TreeHeap::clear() {
   auto size = [](const Chunk& chunk) { return static_cast<size_t>(chunk.end - chunk.begin); };
   auto kept = chunks_.end();
   for (auto chunk = chunks_.begin(); chunk != chunks_.end(); ++chunk) {
-    if (size(*chunk) <= kLargestChunk && (kept == chunks_.end() || size(*chunk) > size(*kept))) kept = chunk;
+    if (size(*chunk) <= kKeptChunk && (kept == chunks_.end() || size(*chunk) > size(*kept))) kept = chunk;
   }
   std::vector<Chunk> keep;
   for (auto chunk = chunks_.begin(); chunk != chunks_.end(); ++chunk) {
@@ -245,8 +262,7 @@ void TreeHeap::clear() {
       keep.push_back(*chunk);
       poison(chunk->begin, size(*chunk));
     } else {
-      unpoison(chunk->begin, size(*chunk));
-      std::free(chunk->begin);
+      unmap_chunk(chunk->begin, size(*chunk));
     }
   }
   chunks_.swap(keep);

@@ -48,7 +48,7 @@ class TreeHeap {
   void release(void* block);
   bool owns(const void* block) const;
 
-  // Drops every block. The largest chunk stays for the next file, unless it is unusually large.
+  // Drops every block. One chunk of at most a huge page stays for the next file.
   void clear();
 
   // Bytes held in chunks.

@@ -78,7 +78,7 @@ TEST(TreeHeap, BlocksKeepTheirBytesThroughReuseAndGrowth) {
   heap.clear();
   // One chunk of usual size stays for the next file; those of the largest blocks are let go.
   EXPECT_FALSE(heap.owns(largest.at));
-  EXPECT_LE(heap.bytes(), size_t{8} << 20);
+  EXPECT_LE(heap.bytes(), size_t{2} << 20);
   EXPECT_GT(heap.bytes(), 0u);
 }
 
