@@ -61,7 +61,7 @@ bool add_structural_implementations(const ClassFacts& facts, ClassId c, std::set
   const MethodSet& wanted = facts.classes[c].all_methods;
   if (wanted.empty()) return false;
   // A lone dunder (the call operator, say) is matched by far too much to mean anything.
-  if (wanted.size() == 1 && wanted[0].substr(0, 2) == "__") return false;
+  if (wanted.size() == 1 && wanted[0].view().substr(0, 2) == "__") return false;
   for (ClassId d = 0; d < facts.classes.size(); ++d) {
     if (d == c) continue;
     const ClassInfo& info = facts.classes[d];

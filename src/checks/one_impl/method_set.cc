@@ -11,14 +11,14 @@ namespace {
 // in the large one costs less.
 constexpr size_t kLookupRatio = 16;
 
-bool contains(const MethodSet& set, std::string_view name) { return std::binary_search(set.begin(), set.end(), name); }
+bool contains(const MethodSet& set, Atom name) { return std::binary_search(set.begin(), set.end(), name); }
 
 }  // namespace
 
 MethodSet method_set_of(std::span<const Atom> sorted_names) {
   MethodSet out;
   out.reserve(sorted_names.size());
-  for (const auto& n : sorted_names) out.push_back(n);
+  out.assign(sorted_names.begin(), sorted_names.end());
   // The index promises sorted unique lists; keep the invariant even if one slipped through.
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -45,7 +45,7 @@ MethodSet set_difference(const MethodSet& a, const MethodSet& b) {
 bool is_subset(const MethodSet& a, const MethodSet& b) {
   if (a.size() > b.size()) return false;
   if (a.size() * kLookupRatio < b.size()) {
-    return std::all_of(a.begin(), a.end(), [&](std::string_view n) { return contains(b, n); });
+    return std::all_of(a.begin(), a.end(), [&](Atom n) { return contains(b, n); });
   }
   return std::includes(b.begin(), b.end(), a.begin(), a.end());
 }
@@ -54,7 +54,7 @@ bool shares_name(const MethodSet& a, const MethodSet& b) {
   const MethodSet& small = a.size() <= b.size() ? a : b;
   const MethodSet& large = a.size() <= b.size() ? b : a;
   if (small.size() * kLookupRatio < large.size()) {
-    return std::any_of(small.begin(), small.end(), [&](std::string_view n) { return contains(large, n); });
+    return std::any_of(small.begin(), small.end(), [&](Atom n) { return contains(large, n); });
   }
   auto i = small.begin();
   auto j = large.begin();

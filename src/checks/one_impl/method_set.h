@@ -1,18 +1,17 @@
-// Sets of method names as sorted, duplicate-free views into the index's strings.
+// Sets of method names: sorted, duplicate-free lists of the index's atoms.
 #pragma once
 
 #include <span>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "index/atom.h"
 
 namespace lw {
 
-// Sorted ascending, no duplicates. The views point into the RepoIndex, which outlives every
-// set built from it.
-using MethodSet = std::vector<std::string_view>;
+// Sorted ascending by text, no duplicates. The atoms are the RepoIndex's, which outlives every
+// set built from it: a name is one pointer, where a view of it would be two words, and a large
+// hierarchy holds every inherited name once per class.
+using MethodSet = std::vector<Atom>;
 
 // A set from an already sorted, duplicate-free list of names (ClassDef's method lists).
 MethodSet method_set_of(std::span<const Atom> sorted_names);

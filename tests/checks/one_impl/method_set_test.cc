@@ -10,7 +10,6 @@
 namespace lw {
 namespace {
 
-// Names backing the views; kept alive for the whole test.
 const std::vector<std::string> kWords = [] {
   std::vector<std::string> w;
   w.reserve(100);
@@ -21,7 +20,7 @@ const std::vector<std::string> kWords = [] {
 MethodSet pick(std::initializer_list<int> idx) {
   MethodSet s;
   s.reserve(idx.size());
-  for (int i : idx) s.push_back(kWords[i]);
+  for (int i : idx) s.push_back(test::atom(kWords[i]));
   return s;
 }
 
@@ -50,7 +49,7 @@ TEST(MethodSet, SubsetAndSharedNameOnSimilarAndLopsidedSizes) {
       {pick({3, 97}), all_words(), true, true},
       {all_words(), pick({3, 97}), false, true},
   };
-  MethodSet outside{std::string_view("zz")};
+  MethodSet outside{test::atom("zz")};
   for (const Case& c : cases) {
     EXPECT_EQ(is_subset(c.a, c.b), c.subset);
     EXPECT_EQ(shares_name(c.a, c.b), c.shares);
@@ -65,7 +64,7 @@ TEST(MethodSet, UnionAndDifferenceStaySortedAndUnique) {
   EXPECT_EQ(set_difference(pick({1, 2, 3, 5}), pick({2, 5, 7})), pick({1, 3}));
   EXPECT_EQ(set_difference(pick({1}), pick({})), pick({1}));
   std::vector<std::string> unsorted{"b", "a", "b"};
-  EXPECT_EQ(method_set_of(atoms_of(unsorted)), (MethodSet{"a", "b"}));
+  EXPECT_EQ(method_set_of(atoms_of(unsorted)), (MethodSet{test::atom("a"), test::atom("b")}));
 }
 
 }  // namespace
