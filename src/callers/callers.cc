@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/pool.h"
 #include "resolve/reexports.h"
 
 namespace lw {
@@ -94,16 +95,40 @@ struct FiledCalls {
   std::unordered_map<std::string_view, std::vector<CallId>> by_name;
 };
 
+// Calls are classified in runs this long at least, one run per core: classifying is the larger
+// part of building the table, and every classification only reads what the passes before built.
+constexpr size_t kCallsPerRun = 16384;
+
 FiledCalls file_calls(const Callers& callers) {
   const RepoIndex& index = callers.index();
+  const size_t calls = index.calls.size();
+  const size_t runs = std::clamp<size_t>(calls / kCallsPerRun, 1, default_workers());
+  struct Run {
+    std::vector<std::pair<FunctionId, CallRef>> resolved;
+    std::unordered_map<std::string_view, std::vector<CallId>> by_name;
+  };
+  std::vector<Run> filed = parallel_map<Run>(runs, 0, [&](size_t r) {
+    Run run;
+    const auto end = static_cast<CallId>(calls * (r + 1) / runs);
+    for (auto k = static_cast<CallId>(calls * r / runs); k < end; ++k) {
+      CallTarget target = callers.classify_call(index.calls[k]);
+      if (auto* resolved = std::get_if<call_target::Resolved>(&target)) {
+        run.resolved.emplace_back(resolved->function, CallRef{k, resolved->bound});
+      } else if (auto* b = std::get_if<call_target::ByName>(&target)) {
+        run.by_name[b->name].push_back(k);
+      }
+    }
+    return run;
+  });
+  // Joined in run order, so every list stays in CallId order.
   FiledCalls out;
-  std::vector<std::pair<FunctionId, CallRef>> resolved;
-  for (CallId k = 0; k < index.calls.size(); ++k) {
-    CallTarget target = callers.classify_call(index.calls[k]);
-    if (auto* r = std::get_if<call_target::Resolved>(&target)) {
-      resolved.emplace_back(r->function, CallRef{k, r->bound});
-    } else if (auto* b = std::get_if<call_target::ByName>(&target)) {
-      out.by_name[b->name].push_back(k);
+  out.by_name = std::move(filed.front().by_name);
+  std::vector<std::pair<FunctionId, CallRef>> resolved = std::move(filed.front().resolved);
+  for (size_t r = 1; r < filed.size(); ++r) {
+    resolved.insert(resolved.end(), filed[r].resolved.begin(), filed[r].resolved.end());
+    for (auto& [name, ids] : filed[r].by_name) {
+      std::vector<CallId>& into = out.by_name[name];
+      into.insert(into.end(), ids.begin(), ids.end());
     }
   }
   out.refs = group_by_key(index.functions.size(), resolved);

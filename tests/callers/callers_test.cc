@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "resolve/repo_fixture.h"
@@ -141,6 +142,33 @@ TEST(Callers, CallReferencesAndByNameTable) {
   EXPECT_EQ(callers.by_name("value"), std::vector<CallId>{repo.call_id("shapes.py", 19)});
   EXPECT_TRUE(callers.by_name("nothing").empty());
   EXPECT_TRUE(callers.call_refs(repo.function("shapes.py", "Klass.show")).empty());
+}
+
+// Enough calls that they are classified in several runs side by side: the table is the one a
+// single pass in CallId order would file.
+TEST(Callers, ManyCallsAreFiledInCallIdOrder) {
+  std::map<std::string, std::string> files = {{"lib.py", "def f(x):\n    return x\n"}};
+  for (int file = 0; file < 5; ++file) {
+    std::string text = "import lib\n";
+    for (int i = 0; i < 12000; ++i) text += i % 3 == 0 ? "obj.unknown_name()\n" : "lib.f(1)\n";
+    files["use" + std::to_string(file) + ".py"] = text;
+  }
+  auto repo = index_repo(files);
+  ASSERT_GT(repo.index.calls.size(), 3u * 16384);
+  Callers callers(repo.index);
+  std::vector<CallId> resolved;
+  std::vector<CallId> by_name;
+  for (CallId k = 0; k < repo.index.calls.size(); ++k) {
+    CallTarget target = callers.classify_call(repo.index.calls[k]);
+    if (std::holds_alternative<call_target::Resolved>(target)) resolved.push_back(k);
+    if (std::holds_alternative<call_target::ByName>(target)) by_name.push_back(k);
+  }
+  std::vector<CallId> filed;
+  for (const CallRef& ref : callers.call_refs(repo.function("lib.py", "f"))) filed.push_back(ref.call);
+  EXPECT_EQ(filed.size(), 40000u);
+  EXPECT_EQ(filed, resolved);
+  EXPECT_EQ(callers.by_name("unknown_name").size(), 20000u);
+  EXPECT_EQ(callers.by_name("unknown_name"), by_name);
 }
 
 TEST(Callers, StarImportsAreFollowedForPlainCalls) {
