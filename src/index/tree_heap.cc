@@ -250,27 +250,21 @@ void TreeHeap::clear() {
   std::fill(std::begin(free_), std::end(free_), nullptr);
   next_ = end_ = nullptr;
   carving_ = 0;
-  if (chunks_.empty()) return;
   auto size = [](const Chunk& chunk) { return static_cast<size_t>(chunk.end - chunk.begin); };
-  auto kept = chunks_.end();
-  for (auto chunk = chunks_.begin(); chunk != chunks_.end(); ++chunk) {
-    if (size(*chunk) <= kKeptChunk && (kept == chunks_.end() || size(*chunk) > size(*kept))) kept = chunk;
+  Chunk kept{nullptr, nullptr};
+  for (const Chunk& chunk : chunks_) {
+    if (size(chunk) <= kKeptChunk && size(chunk) > size(kept)) kept = chunk;
   }
-  std::vector<Chunk> keep;
-  for (auto chunk = chunks_.begin(); chunk != chunks_.end(); ++chunk) {
-    if (chunk == kept) {
-      keep.push_back(*chunk);
-      poison(chunk->begin, size(*chunk));
-    } else {
-      unmap_chunk(chunk->begin, size(*chunk));
-    }
+  for (const Chunk& chunk : chunks_) {
+    if (chunk.begin != kept.begin) unmap_chunk(chunk.begin, size(chunk));
   }
-  chunks_.swap(keep);
-  if (!chunks_.empty()) {
-    next_ = chunks_.back().begin;
-    end_ = chunks_.back().end;
-    carving_ = size(chunks_.back());
-  }
+  chunks_.clear();
+  if (kept.begin == nullptr) return;
+  poison(kept.begin, size(kept));
+  chunks_.push_back(kept);
+  next_ = kept.begin;
+  end_ = kept.end;
+  carving_ = size(kept);
 }
 
 size_t TreeHeap::bytes() const {

@@ -16,9 +16,7 @@ bool contains(const MethodSet& set, Atom name) { return std::binary_search(set.b
 }  // namespace
 
 MethodSet method_set_of(std::span<const Atom> sorted_names) {
-  MethodSet out;
-  out.reserve(sorted_names.size());
-  out.assign(sorted_names.begin(), sorted_names.end());
+  MethodSet out(sorted_names.begin(), sorted_names.end());
   // The index promises sorted unique lists; keep the invariant even if one slipped through.
   if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
