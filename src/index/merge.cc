@@ -130,21 +130,19 @@ void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
 
 // What a merge does with the snapshot's own shares of the records.
 enum class Shares {
-  Keep,     // leaves them as they were
-  Move,     // moves out a record no one else holds, copies the others
-  Release,  // copies every record, which another merge may be reading, and drops the share
-            // at once: a record is freed as soon as the last merge holding it has copied it
+  Keep,  // leaves them as they were
+  Move,  // moves out a record no one else holds, copies the others
 };
 
-// Every merge. `owned` is the snapshot itself when its shares may be moved or dropped.
-RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, Shares shares) {
-  RepoIndex repo;
-  repo.files.reserve(snapshot.files.size());
+// Every merge, appending to `repo` (empty, or standing on a lower index). `owned` is the
+// snapshot itself when its shares may be moved out.
+RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, Shares shares, RepoIndex repo) {
   // The index's own arena: rebuilt tables and the words of files without an index.
   auto own = std::make_shared<Arena>();
 
   // The map is ordered by path byte-wise, so ids depend only on the set of paths.
-  Base base;
+  Base base{static_cast<FileId>(repo.files.size()), static_cast<ClassId>(repo.classes.size()),
+            static_cast<FunctionId>(repo.functions.size()), static_cast<CallId>(repo.calls.size())};
   std::unordered_set<const Arena*> kept_arenas;
   for (const auto& [path, shared] : snapshot.files) {
     if (!shared) continue;
@@ -161,32 +159,74 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, Shares shares) {
       append_file(*record, base, *own, repo);
     } else {
       append_file(f, base, *own, repo);
-      if (shares == Shares::Release) owned->files[path].reset();
     }
     base = next;
   }
   for (const auto& [path, words] : snapshot.unindexed) {
     if (!words) continue;
     for (const std::string& w : *words) repo.unindexed_words.insert(own->intern(w));
-    if (shares == Shares::Release || (shares == Shares::Move && words.use_count() == 1)) owned->unindexed[path].reset();
+    if (shares == Shares::Move && words.use_count() == 1) owned->unindexed[path].reset();
   }
   own->forget_texts();
   repo.arenas.push_back(std::move(own));
   return repo;
 }
 
+// An empty index that continues `lower`'s lists and sets.
+RepoIndex standing_on(std::shared_ptr<const RepoIndex> lower) {
+  RepoIndex repo;
+  repo.files.stand_on(lower->files);
+  repo.classes.stand_on(lower->classes);
+  repo.functions.stand_on(lower->functions);
+  repo.calls.stand_on(lower->calls);
+  repo.getattr_sites.stand_on(lower->getattr_sites);
+  repo.dispatch_sites.stand_on(lower->dispatch_sites);
+  repo.all_names.stand_on(lower->all_names);
+  repo.string_names.stand_on(lower->string_names);
+  repo.registered_names.stand_on(lower->registered_names);
+  repo.test_private_names.stand_on(lower->test_private_names);
+  repo.value_uses.stand_on(lower->value_uses);
+  repo.unindexed_words.stand_on(lower->unindexed_words);
+  repo.lower = std::move(lower);
+  return repo;
+}
+
+// Moves every entry the two maps hold under the same path, pointing to the same record, out
+// of both and into `shared`.
+template <class Map>
+void take_shared(Map& a, Map& b, Map& shared) {
+  for (auto it = a.begin(); it != a.end();) {
+    auto in_b = b.find(it->first);
+    if (in_b != b.end() && in_b->second == it->second) {
+      b.erase(in_b);
+      auto node = a.extract(it++);
+      shared.insert(shared.end(), std::move(node));
+    } else {
+      ++it;
+    }
+  }
+}
+
 }  // namespace
 
-RepoIndex merge_snapshot(const Snapshot& snapshot) { return merge(snapshot, nullptr, Shares::Keep); }
+RepoIndex merge_snapshot(const Snapshot& snapshot) { return merge(snapshot, nullptr, Shares::Keep, RepoIndex{}); }
 
 RepoIndex merge_snapshot(Snapshot&& snapshot) {
   Snapshot consumed = std::move(snapshot);
-  return merge(consumed, &consumed, Shares::Move);
+  return merge(consumed, &consumed, Shares::Move, RepoIndex{});
 }
 
-RepoIndex merge_shared_snapshot(Snapshot&& snapshot) {
-  Snapshot released = std::move(snapshot);
-  return merge(released, &released, Shares::Release);
+MergedStates merge_states(Snapshot&& current, Snapshot&& base) {
+  Snapshot current_own = std::move(current);
+  Snapshot base_own = std::move(base);
+  Snapshot shared;
+  take_shared(current_own.files, base_own.files, shared.files);
+  take_shared(current_own.unindexed, base_own.unindexed, shared.unindexed);
+  auto lower = std::make_shared<const RepoIndex>(merge(shared, &shared, Shares::Move, RepoIndex{}));
+  MergedStates out;
+  out.current = merge(current_own, &current_own, Shares::Move, standing_on(lower));
+  out.base = merge(base_own, &base_own, Shares::Move, standing_on(lower));
+  return out;
 }
 
 }  // namespace lw

@@ -26,9 +26,16 @@ RepoIndex merge_snapshot(const Snapshot& snapshot);
 // index rather than copied, and released as soon as it is.
 RepoIndex merge_snapshot(Snapshot&& snapshot);
 
-// The same, consuming a snapshot whose records another thread may be merging at the same
-// time: every record is only read and copied, and this snapshot's share of it is dropped as
-// soon as it is, so that two merges side by side never hold three copies of the records.
-RepoIndex merge_shared_snapshot(Snapshot&& snapshot);
+// Diff mode's two states of the repository, indexed.
+struct MergedStates {
+  RepoIndex current;
+  RepoIndex base;
+};
+
+// Both states, consuming their snapshots. The records both hold (one record under the same
+// path) are merged once, into a lower index that both states' indexes continue; each then
+// appends only its own files, numbered after the shared ones. Every id but those is the same
+// in both states, and no shared record is ever copied.
+MergedStates merge_states(Snapshot&& current, Snapshot&& base);
 
 }  // namespace lw

@@ -16,6 +16,7 @@
 #include "index/arena.h"
 #include "index/atom.h"
 #include "index/atom_table.h"
+#include "index/layered.h"
 #include "index/line_list.h"
 
 namespace lw {
@@ -265,19 +266,22 @@ struct FileRecord {
   std::vector<Atom> exports;  // the file's own `__all__` names, sorted, unique
 };
 
-using NameSet = AtomSet;
+using NameSet = LayeredSet<AtomSet>;
 
 struct RepoIndex {
+  // Set in diff mode: the index of the files both states share, which every list and set
+  // below continues (index/layered.h). Held here so that it lives as long as this index.
+  std::shared_ptr<const RepoIndex> lower;
   // The arenas the records point into: every file's, and one of the index's own.
   std::vector<std::shared_ptr<const Arena>> arenas;
-  std::vector<FileRecord> files;  // position = FileId
+  LayeredList<FileRecord> files;  // position = FileId
   // Deques: the merge moves every file's records in and frees them file by file, so the
   // index never holds a second full copy while it grows.
-  std::deque<ClassDef> classes;
-  std::deque<FunctionDef> functions;
-  std::deque<CallSite> calls;
-  std::vector<std::pair<FileId, GetattrSite>> getattr_sites;
-  std::vector<DispatchSite> dispatch_sites;
+  LayeredList<ClassDef> classes;
+  LayeredList<FunctionDef> functions;
+  LayeredList<CallSite> calls;
+  LayeredList<std::pair<FileId, GetattrSite>, std::vector<std::pair<FileId, GetattrSite>>> getattr_sites;
+  LayeredList<DispatchSite, std::vector<DispatchSite>> dispatch_sites;
   NameSet all_names;
   NameSet string_names;
   NameSet registered_names;

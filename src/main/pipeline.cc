@@ -153,33 +153,24 @@ std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, c
   return run_checks(index, config, facts);
 }
 
-// The same for a snapshot whose records another thread is merging at the same time: they are
-// only read, never moved out, and this thread's share of each is dropped as soon as it is copied.
-// The freed pages stay: handed back while the other merge allocates, they cost a warm diff run
-// a tenth of its time (and waiting for both merges to end before handing them back, more).
-std::vector<Finding> check_shared_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
-  RepoIndex index = merge_shared_snapshot(std::move(snapshot));
-  return run_checks(index, config, facts);
-}
-
 // The checks over the current state, and in diff mode over the base state too, keeping the
 // findings the base does not have.
 std::vector<Finding> check_states(bool all, Snapshot&& current, Snapshot&& base, const BaseChanges& changes,
                                   const Config& config, const RepositoryFacts& facts, unsigned workers) {
   if (all) return check_snapshot(std::move(current), config, facts);
 
-  // The base and the current state are checked side by side when there is a second core; the
-  // two snapshots share most of their records, so both merges copy them. With one core the
-  // base goes first and the current merge then moves out the records no longer shared.
+  // The two states share the records of every unchanged file, merged once; they are checked
+  // side by side when there is a second core.
+  MergedStates states = merge_states(std::move(current), std::move(base));
   std::vector<Finding> base_findings;
   std::vector<Finding> findings;
   if (resolve_workers(workers) > 1) {
-    std::thread base_run([&] { base_findings = check_shared_snapshot(std::move(base), config, facts); });
-    findings = check_shared_snapshot(std::move(current), config, facts);
+    std::thread base_run([&] { base_findings = run_checks(states.base, config, facts); });
+    findings = run_checks(states.current, config, facts);
     base_run.join();
   } else {
-    base_findings = check_snapshot(std::move(base), config, facts);
-    findings = check_snapshot(std::move(current), config, facts);
+    base_findings = run_checks(states.base, config, facts);
+    findings = run_checks(states.current, config, facts);
   }
   std::set<FindingKey> base_keys;
   for (const Finding& f : base_findings) {

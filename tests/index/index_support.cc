@@ -35,7 +35,8 @@ std::vector<std::string> texts(std::span<const Atom> atoms) {
 }
 
 std::vector<std::string> sorted_texts(const NameSet& set) {
-  std::vector<std::string> out(set.begin(), set.end());
+  std::vector<std::string> out;
+  set.for_each([&](Atom name) { out.emplace_back(name); });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -88,11 +89,7 @@ void dump_list(std::ostream& os, const char* name, const List& v) {
   os << "\n";
 }
 
-void dump_set(std::ostream& os, const char* name, const NameSet& set) {
-  std::vector<std::string> v(set.begin(), set.end());
-  std::sort(v.begin(), v.end());
-  dump_list(os, name, v);
-}
+void dump_set(std::ostream& os, const char* name, const NameSet& set) { dump_list(os, name, sorted_texts(set)); }
 
 void dump_head(std::ostream& os, const std::string& path, const std::vector<std::string>& module_names,
                const std::vector<Scope>& scopes, const AtomTable<Binding>& imports,

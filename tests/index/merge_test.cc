@@ -215,29 +215,85 @@ TEST(Merge, ConsumingMergeMovesOnlyWhatNoOtherSnapshotShares) {
   EXPECT_EQ(dump(merge_snapshot(std::move(current))), copied);
 }
 
-TEST(Merge, SharedMergesSideBySideCopyAndFreeEachRecordOnce) {
-  Sources sources = {{"a.py", "class A:\n    def m(self): self.m()\n"},
-                     {"b.py", "from a import A\nX = 1\ndef g(k=X): A().m(k)\n__all__ = ['g']\n"},
+// Diff mode's two states: the current one, and the base one that shares every record but a
+// changed file's, lacks an added file and still has a deleted one.
+struct TwoStates {
+  Snapshot current;
+  Snapshot base;
+};
+TwoStates two_states(const std::string& changed, const std::string& added, const std::string& deleted) {
+  Sources sources = {{"lib.py", "class A:\n    def m(self): self.m()\n"},
+                     {"main.py", "from lib import A\nX = 1\ndef g(k=X): A().m(k)\n__all__ = ['g']\n"},
+                     {changed, "from lib import A\nclass B(A):\n    def m(self): return go(1)\n"},
+                     {added, "def go(n): return n\n"},
                      {"gen.py", "# DO NOT EDIT\nword_of_gen = 1\n"}};
-  Snapshot current = snapshot_of(sources);
-  Snapshot base = current;
-  base.files["b.py"] = std::make_shared<FileIndex>(must_index("def g(): pass\n", SnippetOptions{"b.py"}));
-  const std::string current_copied = dump(merge_snapshot(current));
-  const std::string base_copied = dump(merge_snapshot(base));
-  std::weak_ptr<FileIndex> shared_record = current.files.at("a.py");
-  std::weak_ptr<FileIndex> own_record = base.files.at("b.py");
+  TwoStates s{snapshot_of(sources), {}};
+  s.base = s.current;
+  s.base.files.erase(added);
+  s.base.files[changed] = std::make_shared<FileIndex>(
+      must_index("class C:\n    def m(self): return go(2)\n__all__ = ['C']\n", SnippetOptions{changed}));
+  s.base.files[deleted] = std::make_shared<FileIndex>(must_index("def go(n): return n\n", SnippetOptions{deleted}));
+  return s;
+}
 
-  // As diff mode runs them: both at once, each releasing its shares as it goes.
-  std::string current_merged;
-  std::string base_merged;
-  std::thread base_run([&] { base_merged = dump(merge_shared_snapshot(std::move(base))); });
-  current_merged = dump(merge_shared_snapshot(std::move(current)));
-  base_run.join();
-  EXPECT_EQ(current_merged, current_copied);
-  EXPECT_EQ(base_merged, base_copied);
-  // Every record, shared or not, is gone once both merges are done with it.
+TEST(Merge, StatesStandOnOneMergeOfTheSharedRecords) {
+  // Changed paths sorting after the shared ones keep every id of a merge of the whole state.
+  TwoStates s = two_states("x.py", "y.py", "z.py");
+  const std::string current_alone = dump(merge_snapshot(s.current));
+  const std::string base_alone = dump(merge_snapshot(s.base));
+  std::weak_ptr<FileIndex> shared_record = s.current.files.at("lib.py");
+  std::weak_ptr<FileIndex> own_record = s.base.files.at("x.py");
+
+  MergedStates states = merge_states(std::move(s.current), std::move(s.base));
+  EXPECT_EQ(dump(states.current), current_alone);
+  EXPECT_EQ(dump(states.base), base_alone);
+  // The shared records are one copy, read by both; the snapshots' shares are all gone.
+  ASSERT_EQ(states.current.functions[0].qualified_name, "A.m");
+  EXPECT_EQ(&states.current.functions[0], &states.base.functions[0]);
+  EXPECT_EQ(&states.current.files[1], &states.base.files[1]);
   EXPECT_TRUE(shared_record.expired());
   EXPECT_TRUE(own_record.expired());
+}
+
+TEST(Merge, OwnRecordsOfAStateFollowTheSharedOnes) {
+  // A changed path sorting first is numbered after the shared files all the same.
+  TwoStates s = two_states("a.py", "b.py", "c.py");
+  MergedStates states = merge_states(std::move(s.current), std::move(s.base));
+  auto paths = [](const RepoIndex& r) {
+    std::vector<std::string> out;
+    for (const FileRecord& f : r.files) out.push_back(f.path);
+    return out;
+  };
+  EXPECT_EQ(paths(states.current), (std::vector<std::string>{"lib.py", "main.py", "a.py", "b.py"}));
+  EXPECT_EQ(paths(states.base), (std::vector<std::string>{"lib.py", "main.py", "a.py", "c.py"}));
+  // Every rebased id of an own record points to a record of its own file.
+  for (const RepoIndex* r : {&states.current, &states.base}) {
+    for (const FunctionDef& fn : r->functions) {
+      if (fn.class_id) {
+        EXPECT_EQ(r->classes[*fn.class_id].file, fn.file) << fn.qualified_name;
+      }
+      if (fn.body_call) {
+        EXPECT_EQ(r->calls[*fn.body_call].file, fn.file) << fn.qualified_name;
+      }
+    }
+    for (const FileRecord& f : r->files) {
+      for (const auto& [name, entry] : f.top_level_map) {
+        if (entry.kind == TopLevelKind::Function) {
+          EXPECT_EQ(r->functions[entry.id].name, name);
+        } else if (entry.kind == TopLevelKind::Class) {
+          EXPECT_EQ(r->classes[entry.id].name, name);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(states.current.classes[*states.current.functions[2].class_id].name, "B");
+  EXPECT_EQ(states.base.classes[*states.base.functions[2].class_id].name, "C");
+  // Each state's name sets hold the shared names and its own, not the other state's.
+  EXPECT_EQ(test::sorted_texts(states.current.all_names), (std::vector<std::string>{"g"}));
+  EXPECT_EQ(test::sorted_texts(states.base.all_names), (std::vector<std::string>{"C", "g"}));
+  EXPECT_EQ(states.base.all_names.count(std::string_view("C")), 1u);
+  EXPECT_EQ(states.current.all_names.count(std::string_view("C")), 0u);
+  EXPECT_EQ(states.current.unindexed_words.count(std::string_view("word_of_gen")), 1u);
 }
 
 }  // namespace

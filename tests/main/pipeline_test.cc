@@ -61,6 +61,22 @@ TEST(PipelineDiff, MovedFunctionsAreNotNewWithinTheirFile) {
   expect_run(repo.lopwick({}), 1, dead("helpers.py:5", "wanderer_fn"));
 }
 
+// A changed file sorting before the unchanged ones still resolves through them in both states:
+// the wrapper it adds forwards to one unchanged file and is called from another.
+TEST(PipelineDiff, ChangedFilesSeeTheUnchangedOnes) {
+  TempRepo repo;
+  repo.write("lib.py", "def work(x):\n    print(x)\n    return x * 2\n");
+  repo.write("a.py", "from lib import work\n\n\ndef run(x):\n    return work(x) + 1\n");
+  repo.write("main.py", "from a import run\n\nrun(1)\nrun(2)\n");
+  repo.init_git_and_commit();
+  expect_run(repo.lopwick({}), 0, "");
+  repo.write("a.py", "from lib import work\n\n\ndef run(x):\n    return work(x)\n");
+  expect_run(repo.lopwick({}), 1,
+             "pass-through a.py:4 run\n"
+             "  form: forward \u2192 lib.py:1 work; calls: 2 prod, 0 test\n"
+             "  suggest: call work directly at main.py:3, main.py:4, delete run\n");
+}
+
 // A file git sees renamed keeps the findings it had; what the edits add is still new.
 TEST(PipelineDiff, RenamedFilesKeepTheirFindings) {
   TempRepo repo;
