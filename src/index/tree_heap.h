@@ -11,7 +11,9 @@
 // to functions that serve the calling thread's heap while a TreeHeap::Use is alive on it and
 // hand everything else to malloc as before. A block is the heap's only if its address falls in
 // one of the heap's chunks, so a block malloc made is never taken for the heap's, whenever the
-// pointers were set.
+// pointers were set. The grammar's external scanner is built to allocate through the same
+// pointers (TREE_SITTER_REUSE_ALLOCATOR): the arrays of its state, which it frees and grows
+// again each time the parser restores that state, are the heap's too.
 #pragma once
 
 #include <cstddef>
