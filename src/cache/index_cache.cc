@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "base/file_text.h"
 #include "cache/record_codec.h"
@@ -197,33 +196,6 @@ bool well_formed(std::string_view file, const Header& header, uint64_t build) {
   return true;
 }
 
-// Creates the folder when it is missing, marked as a cache (CACHEDIR.TAG) that git ignores
-// (.gitignore) and so does the walk outside git (.ignore): the tag's words must not count as
-// mentions when the folder is a visible one inside the repository. A folder that exists is
-// used as it is.
-Status prepare_dir(const std::string& dir) {
-  std::error_code ec;
-  bool created = std::filesystem::create_directories(dir, ec);
-  if (ec) return Error(ec.message());
-  if (!created) return Ok{};
-  auto put = [&](const char* name, std::string_view text) -> Status {
-    std::string path = dir + "/" + name;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Error(os_error_text(errno));
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok ? Status(Ok{}) : Status(Error("cannot write " + path));
-  };
-  if (Status s = put("CACHEDIR.TAG",
-                     "Signature: 8a477f597d28d172789f06886806bc55\n"
-                     "# This file is a cache directory tag created by lopwick.\n"
-                     "# For information about cache directory tags, see https://bford.info/cachedir/\n");
-      !s)
-    return s;
-  if (Status s = put(".gitignore", "*\n"); !s) return s;
-  return put(".ignore", "*\n");
-}
-
 // Writes all of `bytes` to `fd`; the errno of a failure, else 0.
 int write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -235,33 +207,74 @@ int write_fully(int fd, std::string_view bytes) {
   return 0;
 }
 
+// A part of the file being written: bytes in memory, or an entry's bytes in the spill.
+struct Piece {
+  std::string_view bytes;
+  const SpilledBytes* spilled = nullptr;
+};
+
+// Writes to `fd` through a buffer: small pieces are gathered, large ones written as they
+// are, spilled ones read back through the buffer. The first error is kept (an errno).
+class BufferedWrite {
+ public:
+  explicit BufferedWrite(int fd) : fd_(fd) { buffer_.reserve(kBuffer); }
+
+  void append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBuffer) flush();
+    if (bytes.size() >= kBuffer) {
+      write(bytes);
+    } else {
+      buffer_.append(bytes);
+    }
+  }
+  void append(const SpilledBytes& spilled) {
+    for (uint64_t done = 0; done < spilled.at.size && err_ == 0;) {
+      if (buffer_.size() == kBuffer) flush();
+      const auto part = static_cast<size_t>(std::min<uint64_t>(spilled.at.size - done, kBuffer - buffer_.size()));
+      const size_t at = buffer_.size();
+      buffer_.resize(at + part);
+      if (!spilled.spill->read(spilled.at.offset + done, part, buffer_.data() + at)) err_ = EIO;
+      done += part;
+    }
+  }
+  // Writes what is buffered; the first error, or 0.
+  int finish() {
+    flush();
+    return err_;
+  }
+
+ private:
+  static constexpr size_t kBuffer = 256u << 10;
+  void flush() {
+    write(buffer_);
+    buffer_.clear();
+  }
+  void write(std::string_view bytes) {
+    if (err_ == 0) err_ = write_fully(fd_, bytes);
+  }
+
+  int fd_;
+  int err_ = 0;
+  std::string buffer_;
+};
+
 // Writes `pieces` one after the other under a name no other run uses, then renames the file
-// into place. Small pieces are gathered in a buffer; nothing is copied into one whole image.
-Status replace_file(const std::string& dir, const std::vector<std::string_view>& pieces) {
+// into place; nothing is copied into one whole image.
+Status replace_file(const std::string& dir, const std::vector<Piece>& pieces) {
   const std::string target = dir + "/" + kFileName;
   std::string temp =
       target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(hash64(target, process_seed()) & 0xFFFFFF);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return Error(os_error_text(errno));
-  int err = 0;
-  auto write_all = [&](std::string_view bytes) {
-    if (err == 0) err = write_fully(fd, bytes);
-  };
-  constexpr size_t kBuffer = 256u << 10;
-  std::string buffer;
-  buffer.reserve(kBuffer);
-  for (std::string_view piece : pieces) {
-    if (buffer.size() + piece.size() > kBuffer) {
-      write_all(buffer);
-      buffer.clear();
-    }
-    if (piece.size() >= kBuffer) {
-      write_all(piece);
+  BufferedWrite out(fd);
+  for (const Piece& piece : pieces) {
+    if (piece.spilled) {
+      out.append(*piece.spilled);
     } else {
-      buffer.append(piece);
+      out.append(piece.bytes);
     }
   }
-  write_all(buffer);
+  int err = out.finish();
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
@@ -286,6 +299,7 @@ IndexCache IndexCache::open(std::string dir, uint64_t inputs, int64_t started_ns
   cache.inputs_ = inputs;
   cache.started_ns_ = started_ns;
   cache.build_ = build_fingerprint();
+  cache.spill_ = std::make_shared<EntrySpill>(cache.dir_);
   std::optional<FileBytes> file = load_file(cache.dir_ + "/" + kFileName, sizeof(Header));
   if (!file) return cache;
   Header header{};
@@ -365,8 +379,9 @@ Status IndexCache::save(std::vector<CacheEntry> entries) const {
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const CacheEntry& a, const CacheEntry& b) { return a.key == b.key; }),
                 entries.end());
-  bool unchanged = entries.size() == count_ &&
-                   std::all_of(entries.begin(), entries.end(), [](const CacheEntry& e) { return e.fresh.empty(); });
+  bool unchanged = entries.size() == count_ && std::all_of(entries.begin(), entries.end(), [](const CacheEntry& e) {
+                     return e.fresh.empty() && !e.spilled;
+                   });
   auto [stamps, stamp_count] = stamp_table(entries, unchanged);
   if (unchanged && stamp_count == stamps_) return Ok{};
 
@@ -377,29 +392,46 @@ Status IndexCache::save(std::vector<CacheEntry> entries) const {
   header.build = build_;
   header.count = entries.size();
   header.stamps = stamp_count;
+  std::vector<Piece> pieces;
+  pieces.reserve(entries.size() + 3);
+  pieces.emplace_back();  // the header, once its checksum is known
+  pieces.emplace_back();  // the table, likewise
+  pieces.emplace_back(Piece{stamps});
   size_t offset = sizeof header + entries.size() * sizeof(TableEntry) + stamps.size();
   std::string table;
   table.reserve(entries.size() * sizeof(TableEntry));
   for (const CacheEntry& e : entries) {
-    std::string_view bytes = e.fresh.empty() ? e.stored : std::string_view(e.fresh);
-    TableEntry t{e.key.low, e.key.high, offset, bytes.size(), hash64(bytes)};
+    Piece piece;
+    TableEntry t{e.key.low, e.key.high, offset, 0, 0};
+    if (e.spilled) {
+      piece.spilled = &*e.spilled;
+      t.size = e.spilled->at.size;
+      t.checksum = e.spilled->at.checksum;
+    } else {
+      piece.bytes = e.fresh.empty() ? e.stored : std::string_view(e.fresh);
+      t.size = piece.bytes.size();
+      t.checksum = hash64(piece.bytes);
+    }
     table.append(bytes_of(t));
-    offset += bytes.size();
+    offset += t.size;
+    pieces.push_back(piece);
   }
   header.size = offset;
   header.checksum = tables_checksum(header, table, stamps);
+  pieces[0].bytes = bytes_of(header);
+  pieces[1].bytes = table;
 
-  std::vector<std::string_view> pieces;
-  pieces.reserve(entries.size() + 3);
-  pieces.emplace_back(bytes_of(header));
-  pieces.emplace_back(table);
-  pieces.emplace_back(stamps);
-  for (const CacheEntry& e : entries) pieces.push_back(e.fresh.empty() ? e.stored : std::string_view(e.fresh));
-
-  Status written = prepare_dir(dir_);
+  Status written = prepare_cache_dir(dir_);
   if (written) written = replace_file(dir_, pieces);
   if (!written) return written.error().wrap("index cache not saved in " + dir_);
   return Ok{};
+}
+
+std::optional<SpilledBytes> IndexCache::spill(std::string_view bytes) const {
+  if (!spill_) return std::nullopt;
+  std::optional<SpillRef> at = spill_->write(bytes);
+  if (!at) return std::nullopt;
+  return SpilledBytes{spill_, *at};
 }
 
 uint64_t index_inputs_fingerprint(const std::vector<std::string>& source_roots,
@@ -424,12 +456,18 @@ CachedOutcome index_hashed_text(const IndexCache& cache, PythonParser& parser, c
   Hash128 key = cache.key(path, text_hash);
   if (std::optional<std::string_view> stored = cache.find(key)) {
     if (std::optional<FileOutcome> outcome = decode_outcome(*stored, parser.arena(), path)) {
-      return {std::move(*outcome), CacheEntry{key, *stored, {}, true, {}, false}};
+      return {std::move(*outcome), CacheEntry{key, *stored, {}, true, {}, false, {}}};
     }
   }
   FileOutcome outcome = index_text(parser, ctx, path, text);
   std::string fresh = encode_outcome(outcome);
-  return {std::move(outcome), CacheEntry{key, {}, std::move(fresh), true, {}, false}};
+  CacheEntry entry{key, {}, {}, true, {}, false, {}};
+  if (std::optional<SpilledBytes> spilled = cache.spill(fresh)) {
+    entry.spilled = std::move(spilled);
+  } else {
+    entry.fresh = std::move(fresh);
+  }
+  return {std::move(outcome), std::move(entry)};
 }
 
 std::optional<FileStamp> stamp_of(const std::string& full_path) {
@@ -452,7 +490,7 @@ std::optional<CachedOutcome> index_by_stamp(const IndexCache& cache, PythonParse
   std::optional<FileOutcome> outcome = decode_outcome(*stored, parser.arena(), path);
   if (!outcome) return std::nullopt;
   return CachedOutcome{std::move(*outcome),
-                       CacheEntry{key, *stored, {}, true, StampRecord{record.path, record.stamp, *text}, true}};
+                       CacheEntry{key, *stored, {}, true, StampRecord{record.path, record.stamp, *text}, true, {}}};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "base/hash.h"
 #include "base/result.h"
+#include "cache/entry_spill.h"
 #include "index/index_file.h"
 
 namespace lw {
@@ -35,6 +36,13 @@ struct StampRecord {
   Hash128 text;
 };
 
+// Newly encoded bytes written out to a spill: where they lie, and the spill, kept open as
+// long as they are needed.
+struct SpilledBytes {
+  std::shared_ptr<const EntrySpill> spill;
+  SpillRef at;
+};
+
 // What one file gives the next cache: its key and bytes, either a stored entry still valid
 // (a view into the loaded cache) or newly encoded ones, and for a file of the tree the stamp
 // that lets the next run skip reading it.
@@ -45,6 +53,8 @@ struct CacheEntry {
   bool present = false;  // false: nothing to keep (the file could not be read)
   std::optional<StampRecord> stamp;
   bool stamp_stored = false;  // the stamp is the one the loaded cache already holds
+  // Newly encoded bytes written to the cache's spill instead of kept in `fresh`.
+  std::optional<SpilledBytes> spilled;
 };
 
 // One file, `index` in the cache folder, mapped when the run starts and replaced as a
@@ -87,6 +97,10 @@ class IndexCache {
   // error says why the cache could not be written; the run goes on without it.
   Status save(std::vector<CacheEntry> entries) const;
 
+  // Writes newly encoded bytes out of memory until the save reads them back; nullopt when
+  // the cache is off or they cannot be written (the caller then keeps them).
+  std::optional<SpilledBytes> spill(std::string_view bytes) const;
+
  private:
   std::string dir_;
   bool enabled_ = false;
@@ -97,6 +111,7 @@ class IndexCache {
   std::string_view data_;                // the whole file, or empty
   size_t count_ = 0;                     // entries in its table
   size_t stamps_ = 0;                    // records in its stamp table
+  std::shared_ptr<EntrySpill> spill_;    // fresh entries of this run, shared by the workers
 };
 
 // A fingerprint of what shapes every file's records besides its own path and text.
