@@ -15,6 +15,7 @@
 
 #include "base/glob.h"
 #include "base/hash.h"
+#include "cache/cache_support.h"
 #include "cache/index_cache.h"
 #include "cache/record_codec.h"
 #include "support/e2e.h"
@@ -83,22 +84,14 @@ TEST(EntrySpill, RefusesWritesWhereNoFolderCanBeMade) {
   EXPECT_FALSE(spill.write("more bytes"));
 }
 
-struct Indexer {
-  std::vector<std::string> roots{""};
-  GlobSet test_paths;
-  PythonParser parser;
-
-  CachedOutcome index(const IndexCache& cache, const test::TempRepo& repo, const std::string& path) {
-    return index_file_cached(cache, parser, IndexContext{&roots, &test_paths}, repo.path(path), path);
-  }
-};
+using test::CachedIndexer;
 
 TEST(EntrySpill, SpilledEntriesMakeTheCacheThatMemoryWouldHave) {
   test::TempRepo repo;
   repo.write("a.py", "def f(x, y=1):\n    return g(x)\n");
   repo.write("b.py", "class C:\n    def m(self):\n        return self.m()\n");
   if (!has_unnamed_files(repo.root())) GTEST_SKIP() << "no unnamed files on this file system";
-  Indexer indexer;
+  CachedIndexer indexer;
   const std::string dir = repo.path("cache");
   const IndexCache first = IndexCache::open(dir, 7);
   std::vector<CacheEntry> entries;
@@ -125,7 +118,7 @@ TEST(EntrySpill, EntriesStayInMemoryWithoutASpill) {
   test::TempRepo repo;
   repo.write("a.py", "def f():\n    return 1\n");
   repo.write("blocker", "a file where the cache folder would be\n");
-  Indexer indexer;
+  CachedIndexer indexer;
   const IndexCache cache = IndexCache::open(repo.path("blocker/cache"), 7);
   CachedOutcome got = indexer.index(cache, repo, "a.py");
   EXPECT_FALSE(got.entry.spilled);

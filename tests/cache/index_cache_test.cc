@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "base/glob.h"
+#include "cache/cache_support.h"
 #include "index/index_support.h"
 #include "support/e2e.h"
 
@@ -21,15 +22,7 @@ namespace {
 
 constexpr int64_t kSecond = 1'000'000'000;
 
-struct Indexer {
-  std::vector<std::string> roots{""};
-  GlobSet test_paths;
-  PythonParser parser;
-
-  CachedOutcome index(const IndexCache& cache, const test::TempRepo& repo, const std::string& path) {
-    return index_file_cached(cache, parser, IndexContext{&roots, &test_paths}, repo.path(path), path);
-  }
-};
+using test::CachedIndexer;
 
 std::string function_names(const FileOutcome& outcome) {
   std::string out;
@@ -58,7 +51,7 @@ IndexCache open_later(const test::TempRepo& repo) {
 TEST(IndexCacheStamps, AnUnchangedStampSkipsReadingAndAnyEditIsRead) {
   test::TempRepo repo;
   repo.write("m.py", "def one():\n    return 1\n");
-  Indexer indexer;
+  CachedIndexer indexer;
   CachedOutcome first = indexer.index(open_later(repo), repo, "m.py");
   ASSERT_TRUE(first.entry.stamp) << "a file that changed well before the run is recorded by its stamp";
   EXPECT_FALSE(first.entry.stamp_stored);
@@ -82,7 +75,7 @@ TEST(IndexCacheStamps, AnUnchangedStampSkipsReadingAndAnyEditIsRead) {
 TEST(IndexCacheStamps, AFileChangedJustBeforeTheRunIsNotRecordedByItsStamp) {
   test::TempRepo repo;
   repo.write("m.py", "def one():\n    return 1\n");
-  Indexer indexer;
+  CachedIndexer indexer;
   // Read right after it changed: a second edit within the same timestamp granule would leave
   // the stamp as it is.
   IndexCache now = IndexCache::open(repo.path("cache"), 7);
