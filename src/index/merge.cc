@@ -128,15 +128,10 @@ void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
   }
 }
 
-// What a merge does with the snapshot's own shares of the records.
-enum class Shares {
-  Keep,  // leaves them as they were
-  Move,  // moves out a record no one else holds, copies the others
-};
-
 // Every merge, appending to `repo` (empty, or standing on a lower index). `owned` is the
-// snapshot itself when its shares may be moved out.
-RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, Shares shares, RepoIndex repo) {
+// snapshot itself when it is consumed: a record no one else holds is moved out of it rather
+// than copied. A null `owned` leaves the snapshot as it was.
+RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, RepoIndex repo) {
   // The index's own arena: rebuilt tables and the words of files without an index.
   auto own = std::make_shared<Arena>();
 
@@ -154,7 +149,7 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, Shares shares, RepoIn
     next.calls += static_cast<CallId>(f.calls.size());
     // Files indexed by one worker share its arena: it is kept once.
     if (kept_arenas.insert(f.arena.get()).second) repo.arenas.push_back(f.arena);
-    if (shares == Shares::Move && shared.use_count() == 1) {
+    if (owned != nullptr && shared.use_count() == 1) {
       std::shared_ptr<FileIndex> record = std::move(owned->files[path]);
       append_file(*record, base, *own, repo);
     } else {
@@ -165,7 +160,7 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, Shares shares, RepoIn
   for (const auto& [path, words] : snapshot.unindexed) {
     if (!words) continue;
     for (const std::string& w : *words) repo.unindexed_words.insert(own->intern(w));
-    if (shares == Shares::Move && words.use_count() == 1) owned->unindexed[path].reset();
+    if (owned != nullptr && words.use_count() == 1) owned->unindexed[path].reset();
   }
   own->forget_texts();
   repo.arenas.push_back(std::move(own));
@@ -209,11 +204,11 @@ void take_shared(Map& a, Map& b, Map& shared) {
 
 }  // namespace
 
-RepoIndex merge_snapshot(const Snapshot& snapshot) { return merge(snapshot, nullptr, Shares::Keep, RepoIndex{}); }
+RepoIndex merge_snapshot(const Snapshot& snapshot) { return merge(snapshot, nullptr, RepoIndex{}); }
 
 RepoIndex merge_snapshot(Snapshot&& snapshot) {
   Snapshot consumed = std::move(snapshot);
-  return merge(consumed, &consumed, Shares::Move, RepoIndex{});
+  return merge(consumed, &consumed, RepoIndex{});
 }
 
 MergedStates merge_states(Snapshot&& current, Snapshot&& base) {
@@ -222,10 +217,10 @@ MergedStates merge_states(Snapshot&& current, Snapshot&& base) {
   Snapshot shared;
   take_shared(current_own.files, base_own.files, shared.files);
   take_shared(current_own.unindexed, base_own.unindexed, shared.unindexed);
-  auto lower = std::make_shared<const RepoIndex>(merge(shared, &shared, Shares::Move, RepoIndex{}));
+  auto lower = std::make_shared<const RepoIndex>(merge(shared, &shared, RepoIndex{}));
   MergedStates out;
-  out.current = merge(current_own, &current_own, Shares::Move, standing_on(lower));
-  out.base = merge(base_own, &base_own, Shares::Move, standing_on(lower));
+  out.current = merge(current_own, &current_own, standing_on(lower));
+  out.base = merge(base_own, &base_own, standing_on(lower));
   return out;
 }
 
