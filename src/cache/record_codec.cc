@@ -159,6 +159,8 @@ template <class T>
 struct IsList : std::false_type {};
 template <class T>
 struct IsList<List<T>> : std::true_type {};
+template <>
+struct IsList<ArgList> : std::true_type {};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>

@@ -87,7 +87,7 @@ class ArgumentBinder {
   bool give(size_t p, const CallArg& arg) {
     if (taken_[p]) return false;
     taken_[p] = true;
-    out_[std::string(sig_.params[p].name)] = &arg.value;
+    out_[std::string(sig_.params[p].name)] = arg.value;
     return true;
   }
 

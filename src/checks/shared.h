@@ -15,8 +15,9 @@
 
 namespace lw {
 
-// Parameter name -> the argument value bound to it.
-using ArgumentBindings = std::unordered_map<std::string, const ExprValue*, TextHash, std::equal_to<>>;
+// Parameter name -> the argument value bound to it (a copy: a call's arguments are decoded
+// one at a time).
+using ArgumentBindings = std::unordered_map<std::string, ExprValue, TextHash, std::equal_to<>>;
 
 // Static binding of a call's arguments to parameters; nullopt when the call cannot be bound.
 // `bound`: the first parameter is supplied implicitly (a receiver).

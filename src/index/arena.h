@@ -121,6 +121,7 @@ class List {
   operator std::span<const T>() const { return {items_, size()}; }  // NOLINT: a list reads as a span
 
  private:
+  friend class ArgList;  // stores the items' address in its bytes
   const T* items_ = nullptr;
 };
 

@@ -18,6 +18,8 @@ namespace lw {
 // hashes to 0.
 uint64_t hash_text(std::string_view text);
 
+class ArgList;
+
 namespace detail {
 // An interned text as its arena stores it: this header, then the bytes. The hash is kept in
 // two halves so that the header needs no more than 4-byte alignment.
@@ -55,6 +57,7 @@ class Atom {
 
  private:
   friend class Arena;
+  friend class ArgList;  // stores the text's address in its bytes
   explicit Atom(const detail::AtomRep* rep) : rep_(rep) {}
   const detail::AtomRep* rep_ = &detail::kEmptyAtom;
 };

@@ -181,11 +181,12 @@ PendingCall begin_call(const Syntax& s, TSNode call, const Scope& scope, ScopeId
 void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, FileIndex& out) {
   if (!call.recorded) return;
   CallSite& site = call.site;
-  site.args = List<CallArg>::keep(*out.arena, call.args);
+  const std::vector<CallArg>& args = call.args;
+  site.args = ArgList::keep(*out.arena, args);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
-  if (plain && plain->name == "getattr" && site.args.size() >= 2 && site.args[0].positional() &&
-      site.args[1].positional() && !std::holds_alternative<value_form::Literal>(site.args[1].value.form)) {
-    if (const auto* name = std::get_if<value_form::Name>(&site.args[0].value.form)) {
+  if (plain && plain->name == "getattr" && args.size() >= 2 && args[0].positional() && args[1].positional() &&
+      !std::holds_alternative<value_form::Literal>(args[1].value.form)) {
+    if (const auto* name = std::get_if<value_form::Name>(&args[0].value.form)) {
       out.getattr_sites.push_back(GetattrSite{site.scope, name->name});
     }
   }

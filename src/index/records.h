@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "index/arena.h"
+#include "index/arg_list.h"
 #include "index/atom.h"
 #include "index/atom_table.h"
 #include "index/layered.h"
@@ -26,9 +27,6 @@ using ClassId = uint32_t;
 using FunctionId = uint32_t;
 using CallId = uint32_t;
 using ScopeId = uint32_t;
-
-// `a.b.c` is {"a", "b", "c"}.
-using DottedName = List<Atom>;
 
 std::string join_dotted(DottedName name);
 
@@ -110,23 +108,6 @@ struct ClassDef {
   KeepMark keep = KeepMark::None;
 };
 
-namespace value_form {
-struct Literal {
-  Atom canonical;
-};
-struct Name {
-  DottedName name;
-};
-struct Other {};
-}  // namespace value_form
-using ValueForm = std::variant<value_form::Literal, value_form::Name, value_form::Other>;
-
-struct ExprValue {
-  ValueForm form = value_form::Other{};
-  Atom text;  // verbatim source text
-  uint32_t line = 0;
-};
-
 struct Param {
   // The `default` field, kept by the arena apart from the parameter: most parameters have
   // none, and a pointer is a fifth of the value's size.
@@ -177,17 +158,8 @@ struct AnyMethod {  // a method of no known class
 }  // namespace callee
 using Callee = std::variant<callee::Plain, callee::Dotted, callee::SelfMethod, callee::SuperMethod, callee::AnyMethod>;
 
-// Positional(ExprValue) when `keyword` is empty, Keyword(ExprValue, name) otherwise. A plain
-// atom rather than an optional one: a keyword is never empty, and the eight bytes saved count
-// once per argument of every call in the repository.
-struct CallArg {
-  ExprValue value;
-  Atom keyword;
-  bool positional() const { return keyword.empty(); }
-};
-
 struct CallSite {
-  List<CallArg> args;
+  ArgList args;
   Callee callee;
   FileId file = 0;
   uint32_t line = 0;

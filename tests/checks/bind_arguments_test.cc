@@ -84,7 +84,7 @@ std::string describe(const std::vector<Param>& params, const std::optional<Argum
     auto it = bound->find(p.name);
     if (it == bound->end()) continue;
     if (!out.empty()) out += " ";
-    out += p.name + "=" + it->second->text;
+    out += p.name + "=" + it->second.text;
   }
   return out;
 }
@@ -131,13 +131,27 @@ TEST(BindArguments, FollowsPythonBinding) {
   }
 }
 
-TEST(BindArguments, PointsAtTheCallsOwnValues) {
-  const auto params = signature("a, b=1");
-  const CallSite site = call("1, b=2");
+TEST(BindArguments, CarriesTheCallsOwnValues) {
+  const auto params = signature("a, b=1, c=2");
+  CallSite site;
+  site.callee = callee::Plain{test::atom("f")};
+  site.args = test::kept(std::vector<CallArg>{
+      {ExprValue{value_form::Name{test::dotted("x.y")}, test::atom("x.y"), 7}, Atom()},
+      {ExprValue{value_form::Literal{test::atom("'s'")}, test::atom("\"s\""), 9}, test::atom("c")},
+  });
   auto bound = bind_arguments(params, site, false);
   ASSERT_TRUE(bound);
-  EXPECT_EQ(bound->at("a"), &site.args[0].value);
-  EXPECT_EQ(bound->at("b"), &site.args[1].value);
+  ASSERT_EQ(bound->count("b"), 0u);
+  const ExprValue& a = bound->at("a");
+  const ExprValue& c = bound->at("c");
+  EXPECT_EQ(a.text, "x.y");
+  EXPECT_EQ(a.line, 7u);
+  ASSERT_TRUE(std::holds_alternative<value_form::Name>(a.form));
+  EXPECT_EQ(join_dotted(std::get<value_form::Name>(a.form).name), "x.y");
+  EXPECT_EQ(c.text, "\"s\"");
+  EXPECT_EQ(c.line, 9u);
+  ASSERT_TRUE(std::holds_alternative<value_form::Literal>(c.form));
+  EXPECT_EQ(std::get<value_form::Literal>(c.form).canonical, "'s'");
 }
 
 }  // namespace

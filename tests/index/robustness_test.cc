@@ -71,7 +71,8 @@ TEST(Robustness, LongAttributeChains) {
   EXPECT_EQ(f.registered_names.size(), kDeep);
   EXPECT_EQ(f.registered_names.back(), "a");
   ASSERT_EQ(f.calls.size(), 1u);
-  const auto* name = std::get_if<value_form::Name>(&f.calls[0].args[0].value.form);
+  const CallArg arg = f.calls[0].args[0];
+  const auto* name = std::get_if<value_form::Name>(&arg.value.form);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->name.size(), kDeep + 1);
   // A chain broken by a call at its root is no dotted name at any link.

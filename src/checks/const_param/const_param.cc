@@ -49,7 +49,7 @@ ParamValue call_value(const Resolver& resolver, const CallSite& call, const Bind
                       const ParamValue& default_value) {
   auto it = bindings.find(p.name);
   if (it == bindings.end()) return default_value;
-  return key_value(value_key(resolver, *it->second, call.file, call.scope));
+  return key_value(value_key(resolver, it->second, call.file, call.scope));
 }
 
 struct Reference {
@@ -134,8 +134,8 @@ std::optional<ConstParam> judge_param(const Callers& callers, const FunctionDef&
     }
     auto it = r.bindings.find(p.name);
     if (it != r.bindings.end()) {
-      if (!first_explicit) first_explicit = it->second;
-      sites.push_back({index.files[r.call->file].path, it->second->line});
+      if (!first_explicit) first_explicit = &it->second;
+      sites.push_back({index.files[r.call->file].path, it->second.line});
     }
   }
   if (!common) return std::nullopt;

@@ -63,14 +63,15 @@ bool same_arguments(const CallSite& call, const WrapperShape& shape) {
   if (call.args.size() != shape.own_params.size()) return false;
   // Each own parameter once: g(a, a=a) for f(a, b) does not hand on b.
   std::vector<bool> used(shape.own_params.size(), false);
-  for (size_t i = 0; i < call.args.size(); ++i) {
-    const CallArg& arg = call.args[i];
+  size_t i = 0;
+  for (const CallArg& arg : call.args) {
     std::string_view name = !arg.positional() ? arg.keyword.view() : std::string_view(shape.own_params[i]);
     auto it = std::find(shape.own_params.begin(), shape.own_params.end(), name);
     if (it == shape.own_params.end() || !is_single_name(arg.value, name)) return false;
     const size_t at = static_cast<size_t>(it - shape.own_params.begin());
     if (used[at]) return false;
     used[at] = true;
+    ++i;
   }
   return true;
 }

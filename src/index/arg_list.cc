@@ -1,0 +1,129 @@
+#include "index/arg_list.h"
+
+#include <cstring>
+
+#include "base/varint.h"
+
+namespace lw {
+namespace {
+
+// An argument's first byte: its form, which parts follow, and its line as the distance from
+// the argument before it (the first one's is stored once, after the count).
+constexpr uint8_t kFormMask = 0x03;      // the ValueForm's index
+constexpr uint8_t kHasKeyword = 0x04;    // the keyword's address follows
+constexpr uint8_t kHasText = 0x08;       // the text's address follows
+constexpr uint8_t kOwnCanonical = 0x10;  // a literal whose canonical text is not its text
+constexpr unsigned kLineShift = 5;
+// Zigzag distances up to this fit in the first byte; a larger one is a varint after the parts.
+constexpr uint64_t kLineInline = 6;
+constexpr uint8_t kLineFollows = 7;
+
+constexpr size_t kAddress = sizeof(const void*);
+
+uint8_t* put_address(uint8_t* out, const void* address) {
+  std::memcpy(out, &address, kAddress);
+  return out + kAddress;
+}
+
+template <class T>
+const T* get_address(const uint8_t*& at) {
+  const T* address = nullptr;
+  std::memcpy(&address, at, kAddress);
+  at += kAddress;
+  return address;
+}
+
+}  // namespace
+
+// Measured first, then written straight into the arena, as LineList does.
+ArgList ArgList::keep(Arena& arena, std::span<const CallArg> args) {
+  ArgList out;
+  if (args.empty()) return out;
+  const uint32_t first_line = args.front().value.line;
+  auto line_step = [](uint32_t line, uint32_t before) {
+    return zigzag(static_cast<int64_t>(line) - static_cast<int64_t>(before));
+  };
+  auto own_canonical = [](const CallArg& arg) {
+    const auto* literal = std::get_if<value_form::Literal>(&arg.value.form);
+    return literal && literal->canonical.view() != arg.value.text.view();
+  };
+
+  size_t size = varint_size(args.size()) + varint_size(first_line);
+  uint32_t before = first_line;
+  for (const CallArg& arg : args) {
+    size += 1;
+    if (!arg.keyword.empty()) size += kAddress;
+    if (!arg.value.text.empty()) size += kAddress;
+    if (own_canonical(arg) || std::holds_alternative<value_form::Name>(arg.value.form)) size += kAddress;
+    const uint64_t step = line_step(arg.value.line, before);
+    if (step > kLineInline) size += varint_size(step);
+    before = arg.value.line;
+  }
+
+  auto* at = static_cast<uint8_t*>(arena.allocate(size, 1));
+  out.bytes_ = at;
+  at = put_varint(at, args.size());
+  at = put_varint(at, first_line);
+  before = first_line;
+  for (const CallArg& arg : args) {
+    const uint64_t step = line_step(arg.value.line, before);
+    before = arg.value.line;
+    uint8_t head = static_cast<uint8_t>(arg.value.form.index());
+    if (!arg.keyword.empty()) head |= kHasKeyword;
+    if (!arg.value.text.empty()) head |= kHasText;
+    if (own_canonical(arg)) head |= kOwnCanonical;
+    head |= static_cast<uint8_t>((step > kLineInline ? kLineFollows : step) << kLineShift);
+    *at++ = head;
+    if (head & kHasKeyword) at = put_address(at, arg.keyword.rep_);
+    if (head & kHasText) at = put_address(at, arg.value.text.rep_);
+    if (head & kOwnCanonical) at = put_address(at, std::get<value_form::Literal>(arg.value.form).canonical.rep_);
+    if (const auto* name = std::get_if<value_form::Name>(&arg.value.form)) at = put_address(at, name->name.items_);
+    if (step > kLineInline) at = put_varint(at, step);
+  }
+  return out;
+}
+
+void ArgList::iterator::read() {
+  const uint8_t head = *at_++;
+  arg_.keyword = (head & kHasKeyword) ? Atom(get_address<detail::AtomRep>(at_)) : Atom();
+  arg_.value.text = (head & kHasText) ? Atom(get_address<detail::AtomRep>(at_)) : Atom();
+  switch (head & kFormMask) {
+    case 0: {
+      const Atom canonical = (head & kOwnCanonical) ? Atom(get_address<detail::AtomRep>(at_)) : arg_.value.text;
+      arg_.value.form = value_form::Literal{canonical};
+      break;
+    }
+    case 1: {
+      DottedName name;
+      name.items_ = get_address<Atom>(at_);
+      arg_.value.form = value_form::Name{name};
+      break;
+    }
+    default: arg_.value.form = value_form::Other{}; break;
+  }
+  const uint64_t step = head >> kLineShift;
+  line_ = static_cast<uint32_t>(static_cast<int64_t>(line_) + unzigzag(step == kLineFollows ? get_varint(at_) : step));
+  arg_.value.line = line_;
+}
+
+size_t ArgList::size() const {
+  if (!bytes_) return 0;
+  const uint8_t* at = bytes_;
+  return static_cast<size_t>(get_varint(at));
+}
+
+ArgList::iterator ArgList::begin() const {
+  if (!bytes_) return {};
+  const uint8_t* at = bytes_;
+  const auto count = static_cast<uint32_t>(get_varint(at));
+  const auto first_line = static_cast<uint32_t>(get_varint(at));
+  return {at, count, first_line};
+}
+
+CallArg ArgList::operator[](size_t i) const {
+  iterator it = begin();
+  for (; i > 0; --i) ++it;
+  return *it;
+}
+
+}  // namespace lw
