@@ -25,7 +25,7 @@ namespace {
 static_assert(sizeof(Scope) == 64, "list a new Scope field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(ClassDef) == 72, "list a new ClassDef field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(FunctionDef) == 72, "list a new FunctionDef field in fields() and bump kRecordFormatVersion");
-static_assert(sizeof(CallSite) == 48, "list a new CallSite field in fields() and bump kRecordFormatVersion");
+static_assert(sizeof(CallSite) == 40, "list a new CallSite field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(ExprValue) == 32, "list a new ExprValue field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(CallArg) == 40, "list a new CallArg field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(FileIndex) == 416, "list a new FileIndex field in fields() and bump kRecordFormatVersion");

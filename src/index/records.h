@@ -158,14 +158,16 @@ struct AnyMethod {  // a method of no known class
 }  // namespace callee
 using Callee = std::variant<callee::Plain, callee::Dotted, callee::SelfMethod, callee::SuperMethod, callee::AnyMethod>;
 
+// A repository has a call site every few lines: the flags sit in the callee's tail padding
+// (behind its alternative's index), which makes the record 40 bytes instead of 48.
 struct CallSite {
   ArgList args;
-  Callee callee;
+  [[no_unique_address]] Callee callee;
+  bool has_splat = false;
+  bool in_main_guard = false;
   FileId file = 0;
   uint32_t line = 0;
   ScopeId scope = 0;
-  bool has_splat = false;
-  bool in_main_guard = false;
 };
 
 struct GetattrSite {
