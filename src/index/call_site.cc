@@ -35,12 +35,12 @@ Callee attribute_callee(const Syntax& s, TSNode function, const Scope& scope, bo
   if (text == "__class__") return callee::AnyMethod{s.arena.intern("__init__")};
   Atom a = s.arena.intern(text);
   if (s.is(object, g.call) && s.text_of(s.field(object, g.f_function)) == "super") {
-    if (scope.self_name) return callee::SuperMethod{scope.method_class, a};
+    if (has_self(scope)) return callee::SuperMethod{scope.method_class, a};
     return callee::AnyMethod{a};
   }
   std::vector<std::string_view> parts;
   if (!dotted_parts(s, object, parts)) return callee::AnyMethod{a};
-  if (scope.self_name && parts.size() == 1 && parts.front() == *scope.self_name) {
+  if (has_self(scope) && parts.size() == 1 && parts.front() == scope.self_name) {
     return callee::SelfMethod{scope.method_class, a};
   }
   if (s.is(object, g.subscript)) return callee::AnyMethod{a};
@@ -54,7 +54,7 @@ Callee classify_callee(const Syntax& s, TSNode function, const Scope& scope, boo
   if (s.is(function, g.call)) return callee::AnyMethod{s.arena.intern("__init__")};
   if (s.is(function, g.identifier)) {
     std::string_view name = s.text_of(function);
-    if (scope.self_name && name == *scope.self_name) return callee::AnyMethod{s.arena.intern("__init__")};
+    if (has_self(scope) && name == scope.self_name) return callee::AnyMethod{s.arena.intern("__init__")};
     return callee::Plain{s.arena.intern(name)};
   }
   if (s.is(function, g.attribute)) return attribute_callee(s, function, scope, recognised);

@@ -50,13 +50,13 @@ bool literal_lead(const Syntax& s, TSNode n, std::string& lead, bool& interpolat
 }
 
 bool is_self(const Syntax& s, TSNode n, const Scope& scope) {
-  return s.is(n, s.g.identifier) && s.text_of(n) == *scope.self_name;
+  return s.is(n, s.g.identifier) && s.text_of(n) == scope.self_name;
 }
 
 // `self`, `cls`, `self.__class__` or `type(self)`, with the method's own first parameter.
 bool is_own_receiver(const Syntax& s, TSNode n, const Scope& scope) {
   const Grammar& g = s.g;
-  if (!scope.self_name) return false;
+  if (!has_self(scope)) return false;
   if (is_self(s, n, scope)) return true;
   if (s.is(n, g.attribute)) {
     return s.text_of(s.field(n, g.f_attribute)) == "__class__" && is_self(s, s.field(n, g.f_object), scope);

@@ -75,7 +75,7 @@ FileRecord file_record(F& f, const Base& base, Arena& own) {
   r.scopes = take(f.scopes);
   for (auto& scope : r.scopes) {
     if (scope.kind == ScopeKind::Class) scope.class_id += base.classes;
-    if (scope.self_name) scope.method_class += base.classes;
+    if (has_self(scope)) scope.method_class += base.classes;
     if (!scope.local_functions.empty()) scope.local_functions = rebased(scope.local_functions, base.functions, own);
   }
   r.imports = take(f.imports);

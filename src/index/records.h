@@ -68,7 +68,10 @@ struct Scope {
   ScopeKind kind = ScopeKind::Function;  // the module scope is a Function scope
   ClassId class_id = 0;                  // the class, when kind is Class
   ClassId method_class = 0;              // for a method's body: its class (with self_name)
-  std::optional<Atom> self_name;
+  ScopeId parent = 0;
+  // A method's first parameter, which names its instance or class; empty elsewhere (a
+  // parameter's name never is).
+  Atom self_name;
   // Functions defined directly in this function body; nullopt when a name is defined twice.
   AtomTable<std::optional<FunctionId>> local_functions;
   // The names this body binds: imports here, with what they import; every other binding
@@ -76,8 +79,10 @@ struct Scope {
   // by text. Most bindings are local, and a name alone takes a quarter of a table entry.
   AtomTable<Binding> bindings;
   List<Atom> locals;
-  ScopeId parent = 0;
 };
+
+// Whether the scope is a method's body with a first parameter.
+inline bool has_self(const Scope& scope) { return !scope.self_name.empty(); }
 
 // Whether the scope binds `name` at all, locally or by an import.
 bool binds(const Scope& scope, std::string_view name);

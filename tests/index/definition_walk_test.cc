@@ -63,7 +63,7 @@ TEST(DefinitionWalk, EmptyFileHasOnlyTheModuleScope) {
   ASSERT_EQ(f.scopes.size(), 1u);
   EXPECT_EQ(f.scopes[0].kind, ScopeKind::Function);
   EXPECT_EQ(f.scopes[0].parent, 0u);
-  EXPECT_FALSE(f.scopes[0].self_name);
+  EXPECT_FALSE(has_self(f.scopes[0]));
   EXPECT_TRUE(f.imports.empty() && f.mentions.empty() && f.classes.empty() && f.functions.empty() && f.calls.empty() &&
               f.value_uses.empty() && f.top_level.empty() && f.all_names.empty() && f.string_names.empty() &&
               f.registered_names.empty() && f.getattr_sites.empty() && f.top_level_map.empty());
@@ -303,12 +303,12 @@ TEST(DefinitionWalk, DecoratorsAndMethodKinds) {
     }
     return f.scopes[0];
   };
-  EXPECT_FALSE(scope_of(s).self_name);
+  EXPECT_FALSE(has_self(scope_of(s)));
   EXPECT_EQ(scope_of(c).self_name, "klass");
   EXPECT_EQ(scope_of(i).self_name, "this");
   EXPECT_EQ(scope_of(i).method_class, 0u);
   ASSERT_EQ(f.scopes.size(), 7u);
-  EXPECT_FALSE(f.scopes[5].self_name);  // none(): no parameter
+  EXPECT_FALSE(has_self(f.scopes[5]));  // none(): no parameter
   // In a static method `self` is an ordinary name.
   ASSERT_EQ(f.calls.size(), 2u);
   EXPECT_EQ(show(f.calls[0]), "Dotted self m()");

@@ -101,7 +101,7 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
   for (size_t i = 0; i < scopes.size(); ++i) {
     const Scope& s = scopes[i];
     os << " scope " << i << " kind=" << int(s.kind) << " class=" << s.class_id << " method_class=" << s.method_class
-       << " self=" << (s.self_name ? std::string(*s.self_name) : "-") << " parent=" << s.parent << "\n";
+       << " self=" << (has_self(s) ? std::string(s.self_name) : "-") << " parent=" << s.parent << "\n";
     sorted(s.local_functions, [&](const auto& kv) {
       os << "  fn " << kv.first << "=" << (kv.second ? std::to_string(*kv.second) : "none") << "\n";
     });
