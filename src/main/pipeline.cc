@@ -27,6 +27,7 @@
 #include "git/diff.h"
 #include "index/index_file.h"
 #include "index/merge.h"
+#include "index/unbound_calls.h"
 #include "report/check_id.h"
 #include "report/terminal_text.h"
 #include "walk/walk.h"
@@ -71,6 +72,12 @@ void warn(std::string_view prefix, const Error& error) {
   write_fd(2, line);
 }
 
+// A file's outcome as the run holds it until the merge: without the calls no check follows.
+CachedOutcome held_until_merge(CachedOutcome&& outcome) {
+  if (auto* index = std::get_if<FileIndex>(&outcome.outcome)) drop_unbound_plain_calls(*index);
+  return std::move(outcome);
+}
+
 // Indexes every walked Python file on the pool and builds the snapshot in walk order; the
 // warnings of files left out are printed here, on the calling thread, in that order.
 // The outcomes' cache entries are moved to `kept`.
@@ -81,7 +88,7 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
   std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
       files.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t i) {
-        return index_file_cached(inputs.cache, parser, ctx, files[i].full_path, files[i].path);
+        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, files[i].full_path, files[i].path));
       });
   Snapshot snapshot;
   for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -126,7 +133,7 @@ Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, cons
   std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
       to_index.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t i) {
-        return index_text_cached(inputs.cache, parser, ctx, to_index[i]->first, to_index[i]->second);
+        return held_until_merge(index_text_cached(inputs.cache, parser, ctx, to_index[i]->first, to_index[i]->second));
       });
   for (size_t i = 0; i < outcomes.size(); ++i) {
     kept.push_back(std::move(outcomes[i].entry));
