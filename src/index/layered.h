@@ -8,6 +8,7 @@
 #include <deque>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "index/atom.h"
 
@@ -65,6 +66,8 @@ class LayeredList {
     return own_.emplace_back(std::forward<Args>(args)...);
   }
   T& back() { return own_.back(); }
+  // Appends a whole vector, for an own part that takes vectors over (index/chunk_list.h).
+  void append(std::vector<T>&& items) { own_.append(std::move(items)); }
 
  private:
   const Own* lower_ = nullptr;

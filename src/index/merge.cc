@@ -97,24 +97,23 @@ FileRecord file_record(F& f, const Base& base, Arena& own) {
 // Appends the file's records with their ids rebased.
 template <class F>
 void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
-  for (auto& c : f.classes) {
-    repo.classes.push_back(take(c));
-    repo.classes.back().file = base.file;
-  }
-  for (auto& fn : f.functions) {
-    repo.functions.push_back(take(fn));
-    FunctionDef& d = repo.functions.back();
+  std::vector<ClassDef> classes = take(f.classes);
+  for (ClassDef& c : classes) c.file = base.file;
+  repo.classes.append(std::move(classes));
+  std::vector<FunctionDef> functions = take(f.functions);
+  for (FunctionDef& d : functions) {
     d.file = base.file;
     if (d.class_id) *d.class_id += base.classes;
     if (d.body_call) *d.body_call += base.calls;
   }
-  for (auto& call : f.calls) {
-    repo.calls.push_back(take(call));
-    CallSite& c = repo.calls.back();
+  repo.functions.append(std::move(functions));
+  std::vector<CallSite> calls = take(f.calls);
+  for (CallSite& c : calls) {
     c.file = base.file;
     if (auto* m = std::get_if<callee::SelfMethod>(&c.callee)) m->class_id += base.classes;
     if (auto* m = std::get_if<callee::SuperMethod>(&c.callee)) m->class_id += base.classes;
   }
+  repo.calls.append(std::move(calls));
   repo.files.push_back(file_record(f, base, own));
   add_all(repo.all_names, f.all_names);
   add_all(repo.string_names, f.string_names);

@@ -17,6 +17,7 @@
 #include "index/arg_list.h"
 #include "index/atom.h"
 #include "index/atom_table.h"
+#include "index/chunk_list.h"
 #include "index/layered.h"
 #include "index/line_list.h"
 
@@ -254,11 +255,10 @@ struct RepoIndex {
   // The arenas the records point into: every file's, and one of the index's own.
   std::vector<std::shared_ptr<const Arena>> arenas;
   LayeredList<FileRecord> files;  // position = FileId
-  // Deques: the merge moves every file's records in and frees them file by file, so the
-  // index never holds a second full copy while it grows.
-  LayeredList<ClassDef> classes;
-  LayeredList<FunctionDef> functions;
-  LayeredList<CallSite> calls;
+  // Each file's vectors, taken over whole by the merge.
+  LayeredList<ClassDef, ChunkList<ClassDef>> classes;
+  LayeredList<FunctionDef, ChunkList<FunctionDef>> functions;
+  LayeredList<CallSite, ChunkList<CallSite>> calls;
   LayeredList<std::pair<FileId, GetattrSite>, std::vector<std::pair<FileId, GetattrSite>>> getattr_sites;
   LayeredList<DispatchSite, std::vector<DispatchSite>> dispatch_sites;
   NameSet all_names;

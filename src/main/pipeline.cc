@@ -144,9 +144,9 @@ Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, cons
   return base;
 }
 
-// The file records a merge has just copied were made, and are freed, on the indexing workers'
-// heaps, which the checks' allocations on this thread never reuse: their pages go back to the
-// system before the checks grow the peak further (a tenth of it on a large repository).
+// What the merge frees of the file records (each file's own shell and the tables it rebuilds)
+// was made on the indexing workers' heaps, which the checks' allocations on this thread never
+// reuse: those pages go back to the system before the checks grow the peak further.
 void return_freed_pages() {
 #ifdef __GLIBC__
   malloc_trim(0);
