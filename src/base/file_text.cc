@@ -1,7 +1,6 @@
 #include "base/file_text.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,17 +57,6 @@ Result<size_t> read_some(int fd, char* buffer, size_t capacity) {
   return got;
 }
 
-// Huge pages where the system has them, then every page in place before a read fills them;
-// both are hints, and a kernel without them leaves the read to fault the pages in.
-void populate(void* memory, size_t size) {
-#ifdef MADV_HUGEPAGE
-  madvise(memory, size, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  madvise(memory, size, MADV_POPULATE_WRITE);
-#endif
-}
-
 }  // namespace
 
 Status read_file_into(const std::string& path, std::string& out, uint64_t max_size, const char* too_large) {
@@ -90,23 +78,6 @@ Status read_file_into(const std::string& path, std::string& out, uint64_t max_si
   }
   out.resize(got);
   return Ok{};
-}
-
-Result<FileBytes> read_file_populated(const std::string& path, uint64_t max_size) {
-  Fd f{-1};
-  uint64_t size = 0;
-  if (Status opened = open_regular(path, f, size, max_size, "file too large"); !opened) return opened.take_error();
-  if (size == 0) return FileBytes{};
-  // One spare byte: a read that fills it means the file grew.
-  const size_t capacity = static_cast<size_t>(size) + 1;
-  void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return Error(os_error_text(errno));
-  populate(memory, capacity);
-  std::shared_ptr<const void> keep(memory, [capacity](const void* p) { munmap(const_cast<void*>(p), capacity); });
-  Result<size_t> got = read_some(f.fd, static_cast<char*>(memory), capacity);
-  if (!got) return got.take_error();
-  if (*got > size) return Error("file changed while read");
-  return FileBytes{{static_cast<const char*>(memory), *got}, std::move(keep)};
 }
 
 Result<std::string> read_file_bytes(const std::string& path, uint64_t max_size) {

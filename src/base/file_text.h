@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <string_view>
 
 #include "base/result.h"
 
@@ -22,17 +20,6 @@ Result<std::string> read_file_bytes(const std::string& path, uint64_t max_size =
 // A file larger than `max_size` fails with `too_large` as the message.
 Status read_file_into(const std::string& path, std::string& out, uint64_t max_size = UINT64_MAX,
                       const char* too_large = "file too large");
-
-// The bytes of one large file read once, in memory of their own that is mapped with all its
-// pages in place (huge pages where the system has them) before the read: faulting fresh pages
-// in one at a time costs more than the read itself. `keep` holds the memory. A file that grows
-// while it is read fails with "file changed while read"; one larger than `max_size` with "file
-// too large".
-struct FileBytes {
-  std::string_view bytes;
-  std::shared_ptr<const void> keep;
-};
-Result<FileBytes> read_file_populated(const std::string& path, uint64_t max_size = UINT64_MAX);
 
 // The same, and the bytes must be valid UTF-8 (else "invalid UTF-8").
 Result<std::string> read_text_file(const std::string& path, uint64_t max_size = UINT64_MAX);

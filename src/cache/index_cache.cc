@@ -116,15 +116,17 @@ uint64_t build_fingerprint() {
   return hash64(what);
 }
 
-// The cache file's bytes, read into memory of the run's own that is populated in one go (the
-// file is read whole once, and faulting its pages in one by one would cost more than the
-// read). Not mapped from the file: a mapping would save the copy, but a file cut short under it
-// by anything else while the run reads it (an editor, a sync tool, a user's `> index`) would
-// end the run with SIGBUS, and a cache may never be fatal.
-std::optional<FileBytes> load_file(const std::string& path, size_t min_size) {
-  Result<FileBytes> file = read_file_populated(path);
-  if (!file || file->bytes.size() < min_size) return std::nullopt;
-  return std::move(*file);
+// Reads exactly `size` bytes at `offset`; false when the file no longer has them.
+bool read_at(int fd, uint64_t offset, uint64_t size, char* out) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
+  return true;
 }
 
 std::string_view bytes_of(const auto& value) { return {reinterpret_cast<const char*>(&value), sizeof value}; }
@@ -165,22 +167,24 @@ std::optional<T> search(const char* records, size_t count, const Hash128& key, H
   return std::nullopt;
 }
 
-// Whether the loaded file is a cache this build wrote, whole: its header, both tables sorted
-// and every entry inside the file. Lookups can then trust the tables.
-bool well_formed(std::string_view file, const Header& header, uint64_t build) {
-  const size_t size = file.size();
-  if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kRecordFormatVersion ||
-      header.layout != kLayoutVersion || header.size != size) {
+// Whether the header fits a file of `size` bytes that this build's cache layout wrote.
+bool header_fits(const Header& header, uint64_t size) {
+  if (size < sizeof header || std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 ||
+      header.version != kRecordFormatVersion || header.layout != kLayoutVersion || header.size != size) {
     return false;
   }
-  const size_t room = size - sizeof header;
-  if (header.count > room / sizeof(TableEntry) ||
-      header.stamps > (room - header.count * sizeof(TableEntry)) / sizeof(StampEntry)) {
-    return false;
-  }
+  const uint64_t room = size - sizeof header;
+  return header.count <= room / sizeof(TableEntry) &&
+         header.stamps <= (room - header.count * sizeof(TableEntry)) / sizeof(StampEntry);
+}
+
+// Whether the opened file is a cache this build wrote, whole: its header, both tables (`head`
+// holds the header and them) sorted and every entry inside the file's `size` bytes. Lookups
+// can then trust the tables.
+bool well_formed(std::string_view head, const Header& header, uint64_t size, uint64_t build) {
   const size_t table_bytes = header.count * sizeof(TableEntry);
-  const std::string_view table = file.substr(sizeof header, table_bytes);
-  const std::string_view stamps = file.substr(sizeof header + table_bytes, header.stamps * sizeof(StampEntry));
+  const std::string_view table = head.substr(sizeof header, table_bytes);
+  const std::string_view stamps = head.substr(sizeof header + table_bytes, header.stamps * sizeof(StampEntry));
   if (tables_checksum(header, table, stamps) != header.checksum || header.build != build) return false;
   const size_t entries_start = sizeof header + table.size() + stamps.size();
   for (size_t i = 0; i < header.count; ++i) {
@@ -207,10 +211,12 @@ int write_fully(int fd, std::string_view bytes) {
   return 0;
 }
 
-// A part of the file being written: bytes in memory, or an entry's bytes in the spill.
+// A part of the file being written: bytes in memory, an entry's bytes in the spill, or a
+// stored entry copied from the cache file the run opened.
 struct Piece {
   std::string_view bytes;
   const SpilledBytes* spilled = nullptr;
+  const StoredRef* stored = nullptr;
 };
 
 // Writes to `fd` through a buffer: small pieces are gathered, large ones written as they
@@ -237,6 +243,16 @@ class BufferedWrite {
       done += part;
     }
   }
+  // A stored entry, read from `fd` (the opened cache) and checked against its checksum: the
+  // file may have been cut short or overwritten in place since it was opened, and a damaged
+  // entry must not go into the new cache.
+  void append(int fd, const StoredRef& stored) {
+    std::string bytes(static_cast<size_t>(stored.size), '\0');
+    if (err_ == 0 && (!read_at(fd, stored.offset, stored.size, bytes.data()) || hash64(bytes) != stored.checksum)) {
+      err_ = EIO;
+    }
+    append(bytes);
+  }
   // Writes what is buffered; the first error, or 0.
   int finish() {
     flush();
@@ -259,8 +275,8 @@ class BufferedWrite {
 };
 
 // Writes `pieces` one after the other under a name no other run uses, then renames the file
-// into place; nothing is copied into one whole image.
-Status replace_file(const std::string& dir, const std::vector<Piece>& pieces) {
+// into place; nothing is copied into one whole image. Stored pieces are read from `opened`.
+Status replace_file(const std::string& dir, const std::vector<Piece>& pieces, int opened) {
   const std::string target = dir + "/" + kFileName;
   std::string temp =
       target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(hash64(target, process_seed()) & 0xFFFFFF);
@@ -270,6 +286,8 @@ Status replace_file(const std::string& dir, const std::vector<Piece>& pieces) {
   for (const Piece& piece : pieces) {
     if (piece.spilled) {
       out.append(*piece.spilled);
+    } else if (piece.stored) {
+      out.append(opened, *piece.stored);
     } else {
       out.append(piece.bytes);
     }
@@ -282,6 +300,44 @@ Status replace_file(const std::string& dir, const std::vector<Piece>& pieces) {
     return Error(os_error_text(err));
   }
   return Ok{};
+}
+
+}  // namespace
+
+// The cache file a run opened: kept open, with its header and both tables read.
+struct OpenedCache {
+  int fd = -1;
+  uint64_t size = 0;
+  std::string head;  // the header, the table and the stamps
+  OpenedCache() = default;
+  OpenedCache(const OpenedCache&) = delete;
+  OpenedCache& operator=(const OpenedCache&) = delete;
+  ~OpenedCache() {
+    if (fd >= 0) ::close(fd);
+  }
+  const char* table() const { return head.data() + sizeof(Header); }
+  const char* stamps(size_t count) const { return table() + count * sizeof(TableEntry); }
+};
+
+namespace {
+
+// The cache file at `path` when it is one this build wrote, whole; else nothing. Only the
+// header and the tables are read: an entry is read when a file asks for it.
+std::shared_ptr<OpenedCache> open_cache_file(const std::string& path, uint64_t build, Header& header) {
+  auto opened = std::make_shared<OpenedCache>();
+  opened->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  opened->size = static_cast<uint64_t>(st.st_size);
+  if (opened->size < sizeof header || !read_at(opened->fd, 0, sizeof header, reinterpret_cast<char*>(&header)) ||
+      !header_fits(header, opened->size)) {
+    return nullptr;
+  }
+  const uint64_t head = sizeof header + header.count * sizeof(TableEntry) + header.stamps * sizeof(StampEntry);
+  opened->head.resize(static_cast<size_t>(head));
+  if (!read_at(opened->fd, 0, head, opened->head.data())) return nullptr;
+  if (!well_formed(opened->head, header, opened->size, build)) return nullptr;
+  return opened;
 }
 
 }  // namespace
@@ -300,13 +356,9 @@ IndexCache IndexCache::open(std::string dir, uint64_t inputs, int64_t started_ns
   cache.started_ns_ = started_ns;
   cache.build_ = build_fingerprint();
   cache.spill_ = std::make_shared<EntrySpill>(cache.dir_);
-  std::optional<FileBytes> file = load_file(cache.dir_ + "/" + kFileName, sizeof(Header));
-  if (!file) return cache;
   Header header{};
-  std::memcpy(&header, file->bytes.data(), sizeof header);
-  if (!well_formed(file->bytes, header, cache.build_)) return cache;
-  cache.data_ = file->bytes;
-  cache.storage_ = std::move(file->keep);
+  cache.file_ = open_cache_file(cache.dir_ + "/" + kFileName, cache.build_, header);
+  if (!cache.file_) return cache;
   cache.count_ = header.count;
   cache.stamps_ = header.stamps;
   return cache;
@@ -321,19 +373,20 @@ Hash128 IndexCache::key(std::string_view path, const Hash128& text) const {
   return hash128(bytes);
 }
 
-std::optional<std::string_view> IndexCache::find(const Hash128& key) const {
+std::optional<StoredBytes> IndexCache::find(const Hash128& key) const {
   if (count_ == 0) return std::nullopt;
-  std::optional<TableEntry> e = search<TableEntry>(data_.data() + sizeof(Header), count_, key, key_of);
+  std::optional<TableEntry> e = search<TableEntry>(file_->table(), count_, key, key_of);
   if (!e) return std::nullopt;
-  std::string_view bytes(data_.data() + e->offset, e->size);
-  if (hash64(bytes) != e->checksum) return std::nullopt;
-  return bytes;
+  StoredBytes out{std::string(static_cast<size_t>(e->size), '\0'), StoredRef{e->offset, e->size, e->checksum}};
+  if (!read_at(file_->fd, e->offset, e->size, out.bytes.data()) || hash64(out.bytes) != e->checksum) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 std::optional<Hash128> IndexCache::known_text(const Hash128& path, const FileStamp& stamp) const {
   if (stamps_ == 0) return std::nullopt;
-  const char* stamps = data_.data() + sizeof(Header) + count_ * sizeof(TableEntry);
-  std::optional<StampEntry> e = search<StampEntry>(stamps, stamps_, path, path_of);
+  std::optional<StampEntry> e = search<StampEntry>(file_->stamps(count_), stamps_, path, path_of);
   if (!e || FileStamp{e->size, e->mtime_ns, e->ctime_ns, e->inode, e->device} != stamp) return std::nullopt;
   return Hash128{e->text_low, e->text_high};
 }
@@ -407,8 +460,12 @@ Status IndexCache::save(std::vector<CacheEntry> entries) const {
       piece.spilled = &*e.spilled;
       t.size = e.spilled->at.size;
       t.checksum = e.spilled->at.checksum;
+    } else if (e.fresh.empty() && e.stored) {
+      piece.stored = &*e.stored;
+      t.size = e.stored->size;
+      t.checksum = e.stored->checksum;
     } else {
-      piece.bytes = e.fresh.empty() ? e.stored : std::string_view(e.fresh);
+      piece.bytes = e.fresh;
       t.size = piece.bytes.size();
       t.checksum = hash64(piece.bytes);
     }
@@ -422,7 +479,7 @@ Status IndexCache::save(std::vector<CacheEntry> entries) const {
   pieces[1].bytes = table;
 
   Status written = prepare_cache_dir(dir_);
-  if (written) written = replace_file(dir_, pieces);
+  if (written) written = replace_file(dir_, pieces, file_ ? file_->fd : -1);
   if (!written) return written.error().wrap("index cache not saved in " + dir_);
   return Ok{};
 }
@@ -454,9 +511,9 @@ namespace {
 CachedOutcome index_hashed_text(const IndexCache& cache, PythonParser& parser, const IndexContext& ctx,
                                 const std::string& path, std::string_view text, const Hash128& text_hash) {
   Hash128 key = cache.key(path, text_hash);
-  if (std::optional<std::string_view> stored = cache.find(key)) {
-    if (std::optional<FileOutcome> outcome = decode_outcome(*stored, parser.arena(), path)) {
-      return {std::move(*outcome), CacheEntry{key, *stored, {}, true, {}, false, {}}};
+  if (std::optional<StoredBytes> stored = cache.find(key)) {
+    if (std::optional<FileOutcome> outcome = decode_outcome(stored->bytes, parser.arena(), path)) {
+      return {std::move(*outcome), CacheEntry{key, stored->at, {}, true, {}, false, {}}};
     }
   }
   FileOutcome outcome = index_text(parser, ctx, path, text);
@@ -485,12 +542,12 @@ std::optional<CachedOutcome> index_by_stamp(const IndexCache& cache, PythonParse
   std::optional<Hash128> text = cache.known_text(record.path, record.stamp);
   if (!text) return std::nullopt;
   Hash128 key = cache.key(path, *text);
-  std::optional<std::string_view> stored = cache.find(key);
+  std::optional<StoredBytes> stored = cache.find(key);
   if (!stored) return std::nullopt;
-  std::optional<FileOutcome> outcome = decode_outcome(*stored, parser.arena(), path);
+  std::optional<FileOutcome> outcome = decode_outcome(stored->bytes, parser.arena(), path);
   if (!outcome) return std::nullopt;
   return CachedOutcome{std::move(*outcome),
-                       CacheEntry{key, *stored, {}, true, StampRecord{record.path, record.stamp, *text}, true, {}}};
+                       CacheEntry{key, stored->at, {}, true, StampRecord{record.path, record.stamp, *text}, true, {}}};
 }
 
 }  // namespace

@@ -43,12 +43,25 @@ struct SpilledBytes {
   SpillRef at;
 };
 
+// Where an entry lies in the cache file a run opened, with its checksum.
+struct StoredRef {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint64_t checksum = 0;  // hash64 of the bytes
+};
+
+// A stored entry's bytes, as read for a file that asked for them, and where they lie.
+struct StoredBytes {
+  std::string bytes;
+  StoredRef at;
+};
+
 // What one file gives the next cache: its key and bytes, either a stored entry still valid
-// (a view into the loaded cache) or newly encoded ones, and for a file of the tree the stamp
-// that lets the next run skip reading it.
+// (where it lies in the opened cache file) or newly encoded ones, and for a file of the tree
+// the stamp that lets the next run skip reading it.
 struct CacheEntry {
   Hash128 key;
-  std::string_view stored;
+  std::optional<StoredRef> stored;
   std::string fresh;
   bool present = false;  // false: nothing to keep (the file could not be read)
   std::optional<StampRecord> stamp;
@@ -57,7 +70,7 @@ struct CacheEntry {
   std::optional<SpilledBytes> spilled;
 };
 
-// One file, `index` in the cache folder, mapped when the run starts and replaced as a
+// One file, `index` in the cache folder, opened when the run starts and replaced as a
 // whole (written under a temporary name, then renamed) when it ends: two runs at once never
 // see half a file. Whatever is wrong with it (missing, truncated, damaged, of another version
 // or another build) makes it empty; it is never an error. Looked up by many workers at once,
@@ -65,6 +78,8 @@ struct CacheEntry {
 //
 // Besides the entries it holds the stamps of the files last read, so that a file whose stamp
 // is unchanged is found by the hash its text had, without reading it again.
+struct OpenedCache;
+
 class IndexCache {
  public:
   // A cache that is off: finds nothing, saves nothing.
@@ -81,8 +96,8 @@ class IndexCache {
 
   // The key of the file at `path` whose text has the hash `text`.
   Hash128 key(std::string_view path, const Hash128& text) const;
-  // The stored bytes of `key`, when present and intact.
-  std::optional<std::string_view> find(const Hash128& key) const;
+  // The stored bytes of `key`, read from the file, when present and intact.
+  std::optional<StoredBytes> find(const Hash128& key) const;
   // The hash of the text the file at `path` (its hash) had when last read, if its stamp is
   // still the one recorded then.
   std::optional<Hash128> known_text(const Hash128& path, const FileStamp& stamp) const;
@@ -106,12 +121,13 @@ class IndexCache {
   bool enabled_ = false;
   uint64_t inputs_ = 0;
   int64_t started_ns_ = 0;
-  uint64_t build_ = 0;                   // build_fingerprint() of this program
-  std::shared_ptr<const void> storage_;  // holds data_
-  std::string_view data_;                // the whole file, or empty
-  size_t count_ = 0;                     // entries in its table
-  size_t stamps_ = 0;                    // records in its stamp table
-  std::shared_ptr<EntrySpill> spill_;    // fresh entries of this run, shared by the workers
+  uint64_t build_ = 0;  // build_fingerprint() of this program
+  // The file as opened, kept open so that its entries are read when asked for and copied
+  // from it by the save, never held in memory all at once; its tables are read at opening.
+  std::shared_ptr<const OpenedCache> file_;
+  size_t count_ = 0;                   // entries in its table
+  size_t stamps_ = 0;                  // records in its stamp table
+  std::shared_ptr<EntrySpill> spill_;  // fresh entries of this run, shared by the workers
 };
 
 // A fingerprint of what shapes every file's records besides its own path and text.

@@ -234,9 +234,8 @@ Result<std::vector<Finding>> find_introduced(const Cli& cli, const RepositoryRoo
   Snapshot base;
   if (!cli.all) base = base_snapshot(current, changes, *walk, exclude, inputs, options.workers, kept);
   // The cache is written on a thread of its own while the checks run; its warning, if any,
-  // comes after. The loaded cache, which the entries still unchanged point into, and the new
-  // entries are freed as soon as it is written: the records decoded from it are copies, and the
-  // checks' peak comes later.
+  // comes after. The opened cache file, which the entries still unchanged are copied from, and
+  // the new entries are let go as soon as it is written.
   std::optional<Error> not_saved;
   std::thread saver;
   if (inputs.cache.enabled()) {

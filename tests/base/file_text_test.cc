@@ -1,4 +1,4 @@
-// The whole-file readers: the bytes of regular files exactly, and a clear refusal of anything
+// The whole-file reader: the bytes of regular files exactly, and a clear refusal of anything
 // else, never a wait on a pipe.
 #include "base/file_text.h"
 
@@ -27,13 +27,7 @@ Read by_into(const std::string& path, uint64_t max_size) {
   return {true, buffer};
 }
 
-Read by_populated(const std::string& path, uint64_t max_size) {
-  Result<FileBytes> read = read_file_populated(path, max_size);
-  if (!read) return {false, read.error().message};
-  return {true, std::string(read->bytes)};
-}
-
-TEST(FileText, BothReadersGiveTheBytesOrTheSameRefusal) {
+TEST(FileText, ReadsTheBytesOrRefuses) {
   test::TempRepo repo;
   std::string binary("a\0b\xFF\n", 5);
   std::string large;
@@ -59,11 +53,9 @@ TEST(FileText, BothReadersGiveTheBytesOrTheSameRefusal) {
       {"missing", UINT64_MAX, {false, "No such file or directory"}},
   };
   for (const Case& c : cases) {
-    for (auto* reader : {by_into, by_populated}) {
-      Read got = reader(repo.path(c.name), c.max_size);
-      EXPECT_EQ(got.ok, c.expected.ok) << c.name;
-      EXPECT_EQ(got.text, c.expected.text) << c.name;
-    }
+    Read got = by_into(repo.path(c.name), c.max_size);
+    EXPECT_EQ(got.ok, c.expected.ok) << c.name;
+    EXPECT_EQ(got.text, c.expected.text) << c.name;
   }
 }
 

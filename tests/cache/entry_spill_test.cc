@@ -110,7 +110,10 @@ TEST(EntrySpill, SpilledEntriesMakeTheCacheThatMemoryWouldHave) {
   for (size_t i = 0; i < 2; ++i) {
     CachedOutcome again = indexer.index(reopened, repo, i == 0 ? "a.py" : "b.py");
     EXPECT_FALSE(again.entry.spilled);
-    EXPECT_EQ(std::string(again.entry.stored), encoded[i]);
+    ASSERT_TRUE(again.entry.stored);
+    std::optional<StoredBytes> stored = reopened.find(again.entry.key);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->bytes, encoded[i]);
   }
 }
 
