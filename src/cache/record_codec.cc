@@ -230,7 +230,7 @@ class Encoder {
 
  private:
   void put_atom(Atom v) {
-    auto [at, added] = atom_ids_.try_emplace(v.data(), static_cast<uint32_t>(texts_.size()));
+    auto [at, added] = atom_ids_.try_emplace(v, static_cast<uint32_t>(texts_.size()));
     if (added) {
       texts_.push_back(v.view());
       texts_size_ += v.size() + 5;
@@ -254,7 +254,7 @@ class Encoder {
   std::string body_;
   std::vector<std::string_view> texts_;
   size_t texts_size_ = 0;
-  std::unordered_map<const char*, uint32_t> atom_ids_;  // an arena stores each text once
+  AtomMap<uint32_t> atom_ids_;  // by text: an arena may hold a text twice (Arena::intern)
 };
 
 // ---- reading ---------------------------------------------------------------------------------

@@ -14,6 +14,12 @@ namespace {
 // Blocks double from the first size up to the largest, then stay there: what an arena holds
 // beyond its use is at most the unused end of one block.
 constexpr size_t kFirstBlock = 512;
+// The most texts the lookup table holds before it starts afresh (at most half full, it is then
+// a 2 MiB table). A worker's arena interns the texts of every file it indexes, hundreds of
+// thousands on a large repository, and a table for all of them was the largest thing alive at
+// the end of indexing besides the records; starting afresh stores again only the texts met
+// after, a few percent more text.
+constexpr size_t kMaxLookupTexts = size_t{1} << 17;
 // Anything larger than this gets a block of its own, so the current block is not abandoned.
 constexpr size_t kLargeItem = 1024;
 // A huge page on x86-64 (and on arm64 with 4 KiB pages).
@@ -66,6 +72,10 @@ void* Arena::allocate(size_t size, size_t align) {
 
 Atom Arena::intern(std::string_view text, uint64_t hash) {
   if (text.empty()) return Atom();
+  if (interned_ >= kMaxLookupTexts) {
+    std::fill(slots_.begin(), slots_.end(), nullptr);
+    interned_ = 0;
+  }
   // Kept at most half full, so that probe runs stay short.
   if (2 * (interned_ + 1) > slots_.size()) {
     std::vector<const detail::AtomRep*> grown(std::max<size_t>(64, slots_.size() * 2), nullptr);

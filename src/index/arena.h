@@ -29,7 +29,8 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  // The arena's atom for `text`: the same atom for the same text.
+  // The arena's atom for `text`: the same atom for the same text, unless the lookup table has
+  // started afresh in between (it holds a bounded number of texts); equal atoms either way.
   Atom intern(std::string_view text) { return intern(text, hash_text(text)); }
   // The same, for a caller that has already taken `hash`, which must be hash_text(text).
   Atom intern(std::string_view text, uint64_t hash);

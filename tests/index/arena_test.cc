@@ -67,6 +67,22 @@ TEST(Arena, InternsManyTextsOnceUntilForgotten) {
   EXPECT_GE(arena.bytes(), arena.used());
 }
 
+// Past the lookup table's bound the table starts afresh: a text met again after that is
+// stored again, and its atom is still equal to the first one, and found once more from then on.
+TEST(Arena, InternsPastTheLookupBoundAsEqualAtoms) {
+  Arena arena(256 << 10);
+  const int n = 400000;  // more than twice the bound
+  Atom early = arena.intern("early");
+  for (int i = 0; i < n; ++i) arena.intern("t" + std::to_string(i));
+  Atom again = arena.intern("early");
+  EXPECT_NE(again.data(), early.data());
+  EXPECT_EQ(again, early);
+  EXPECT_EQ(again.hash(), early.hash());
+  EXPECT_EQ(arena.intern("early").data(), again.data());
+  // Texts of the current round are still found once.
+  EXPECT_EQ(arena.intern("t" + std::to_string(n - 1)).data(), arena.intern("t" + std::to_string(n - 1)).data());
+}
+
 TEST(Arena, KeepsListsAndDottedNames) {
   Arena arena;
   std::vector<uint32_t> numbers(3000);
