@@ -77,13 +77,38 @@ ClassBases resolve_bases(const RepoIndex& index, const Resolver& resolver) {
 
 // Each class's own methods by name. A second definition of a name in one class makes it
 // ambiguous (property getter and setter, overload stubs, redefinitions).
-std::vector<AtomMap<std::optional<FunctionId>>> build_method_table(const RepoIndex& index) {
-  std::vector<AtomMap<std::optional<FunctionId>>> table(index.classes.size());
+std::vector<MethodTable> build_method_table(const RepoIndex& index, Arena& arena) {
+  // The methods grouped by class, each group in function order.
+  const size_t classes = index.classes.size();
+  std::vector<uint32_t> start(classes + 1, 0);
+  for (const FunctionDef& fn : index.functions) {
+    if (fn.class_id) ++start[*fn.class_id + 1];
+  }
+  for (size_t c = 0; c < classes; ++c) start[c + 1] += start[c];
+  std::vector<FunctionId> methods(start[classes]);
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
   for (FunctionId f = 0; f < index.functions.size(); ++f) {
-    const FunctionDef& fn = index.functions[f];
-    if (!fn.class_id) continue;
-    auto [it, inserted] = table[*fn.class_id].try_emplace(fn.name, f);
-    if (!inserted) it->second = std::nullopt;
+    if (const auto& cls = index.functions[f].class_id) methods[next[*cls]++] = f;
+  }
+  std::vector<MethodTable> table(classes);
+  std::vector<MethodTable::Entry> entries;
+  for (size_t c = 0; c < classes; ++c) {
+    const auto first = methods.begin() + start[c];
+    const auto last = methods.begin() + start[c + 1];
+    if (first == last) continue;
+    // By name, so that a name defined twice is one run.
+    std::stable_sort(first, last,
+                     [&](FunctionId a, FunctionId b) { return index.functions[a].name < index.functions[b].name; });
+    entries.clear();
+    for (auto m = first; m != last; ++m) {
+      const Atom name = index.functions[*m].name;
+      if (!entries.empty() && entries.back().first == name) {
+        entries.back().second = std::nullopt;
+      } else {
+        entries.push_back({name, *m});
+      }
+    }
+    table[c] = MethodTable::build(arena, std::span<const MethodTable::Entry>(entries));
   }
   return table;
 }
@@ -186,7 +211,7 @@ Callers::Callers(const RepoIndex& index) : index_(&index), resolver_(index) {
   ClassBases bases = resolve_bases(index, resolver_);
   class_bases_ = std::move(bases.bases);
   protocol_classes_ = std::move(bases.protocols);
-  method_table_ = build_method_table(index);
+  method_table_ = build_method_table(index, *method_arena_);
   reexported_ = find_reexports(resolver_).functions;
   FiledCalls calls = file_calls(*this);
   call_refs_ = std::move(calls.refs);

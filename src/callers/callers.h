@@ -1,6 +1,7 @@
 // Caller counting: which calls reach each function, and the class facts the checks share.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,9 @@ struct Absent {};
 }  // namespace method_lookup
 using MethodLookup = std::variant<method_lookup::Found, method_lookup::Indeterminate, method_lookup::Absent>;
 
+// A class's own methods by name; nullopt marks a name defined more than once.
+using MethodTable = AtomTable<std::optional<FunctionId>>;
+
 class Callers {
  public:
   explicit Callers(const RepoIndex& index);
@@ -58,7 +62,7 @@ class Callers {
   const std::vector<BaseRef>& class_bases(ClassId cls) const { return class_bases_[cls]; }
   std::span<const CallRef> call_refs(FunctionId f) const { return call_refs_.group(f); }
   // The class's own methods by name; nullopt marks a name defined more than once.
-  const AtomMap<std::optional<FunctionId>>& methods(ClassId cls) const { return method_table_[cls]; }
+  const MethodTable& methods(ClassId cls) const { return method_table_[cls]; }
   // Calls filed under a called name (never counted); empty when none.
   const std::vector<CallId>& by_name(std::string_view name) const;
 
@@ -82,8 +86,10 @@ class Callers {
   const RepoIndex* index_;
   Resolver resolver_;
   std::unordered_set<ClassId> protocol_classes_;
-  // (class, method name) -> function, or nullopt when ambiguous.
-  std::vector<AtomMap<std::optional<FunctionId>>> method_table_;
+  // (class, method name) -> function, or nullopt when ambiguous. Kept by method_arena_: a table per class takes a few
+  // words per method instead of a hash node, and a large repository has hundreds of thousands of methods.
+  std::unique_ptr<Arena> method_arena_ = std::make_unique<Arena>(size_t{256} << 10);
+  std::vector<MethodTable> method_table_;
   std::unordered_set<FunctionId> overridden_;
   std::unordered_set<FunctionId> reexported_;
   std::unordered_set<FunctionId> getattr_exempt_;
