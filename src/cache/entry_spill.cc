@@ -36,9 +36,11 @@ std::optional<SpillRef> EntrySpill::write(std::string_view bytes) {
   return ref;
 }
 
-bool EntrySpill::read(uint64_t offset, uint64_t size, char* out) const {
+bool EntrySpill::read(uint64_t offset, uint64_t size, char* out) const { return read_at(fd_, offset, size, out); }
+
+bool read_at(int fd, uint64_t offset, uint64_t size, char* out) {
   while (size > 0) {
-    const ssize_t n = ::pread(fd_, out, size, static_cast<off_t>(offset));
+    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     out += n;

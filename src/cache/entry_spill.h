@@ -46,6 +46,9 @@ class EntrySpill {
   std::atomic<uint64_t> end_{0};
 };
 
+// Reads exactly `size` bytes at `offset` of `fd`; false when the file no longer has them.
+bool read_at(int fd, uint64_t offset, uint64_t size, char* out);
+
 // Creates the cache folder when it is missing, marked as a cache (CACHEDIR.TAG) that git
 // ignores (.gitignore) and so does the walk outside git (.ignore): the tag's words must not
 // count as mentions when the folder is a visible one inside the repository. A folder that

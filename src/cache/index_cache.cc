@@ -116,19 +116,6 @@ uint64_t build_fingerprint() {
   return hash64(what);
 }
 
-// Reads exactly `size` bytes at `offset`; false when the file no longer has them.
-bool read_at(int fd, uint64_t offset, uint64_t size, char* out) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    offset += static_cast<uint64_t>(n);
-    size -= static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
 std::string_view bytes_of(const auto& value) { return {reinterpret_cast<const char*>(&value), sizeof value}; }
 
 // Over the header (its checksum field as zero) and the two tables that follow it.
@@ -325,7 +312,8 @@ namespace {
 // header and the tables are read: an entry is read when a file asks for it.
 std::shared_ptr<OpenedCache> open_cache_file(const std::string& path, uint64_t build, Header& header) {
   auto opened = std::make_shared<OpenedCache>();
-  opened->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never a wait: a pipe put where the file goes is opened without blocking, then refused.
+  opened->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat st {};
   if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   opened->size = static_cast<uint64_t>(st.st_size);

@@ -289,6 +289,12 @@ TEST(IndexCache, DamagedOrUnusableCachesGiveCorrectRuns) {
       {"another format version", flip(8, false), false},
       {"foreign bytes",
        [](const TempRepo& r) { write_bytes(r.path(kCacheFile), std::string(4096, 'x') + "def f(): pass\n"); }, false},
+      {"a pipe where the file goes",
+       [](const TempRepo& r) {
+         fs::remove(r.path(kCacheFile));
+         ASSERT_EQ(::mkfifo(r.path(kCacheFile).c_str(), 0644), 0);
+       },
+       false},
       {"a folder where the file goes",
        [](const TempRepo& r) {
          fs::remove(r.path(kCacheFile));
