@@ -23,8 +23,10 @@ IndexCache open_cache(const test::TempRepo& repo) {
   return IndexCache::open(repo.path("cache"), 7, IndexCache::now_ns() + kLater);
 }
 
-// Indexes a.py and b.py through a new cache and saves it; their keys.
+// Writes a.py and b.py, indexes them through a new cache and saves it; their keys.
 std::vector<Hash128> make_cache(const test::TempRepo& repo, CachedIndexer& indexer) {
+  repo.write("a.py", "def f(x):\n    return g(x)\n");
+  repo.write("b.py", "def g(y):\n    return y\n");
   const IndexCache cache = open_cache(repo);
   std::vector<CacheEntry> entries;
   std::vector<Hash128> keys;
@@ -49,8 +51,6 @@ void overwrite_in_place(const std::string& path, uint64_t offset, const std::str
 // copy it into the next cache rather than write a damaged one.
 TEST(CacheFile, AnEntryDamagedAfterOpeningIsNeitherUsedNorCopied) {
   test::TempRepo repo;
-  repo.write("a.py", "def f(x):\n    return g(x)\n");
-  repo.write("b.py", "def g(y):\n    return y\n");
   CachedIndexer indexer;
   const std::vector<Hash128> keys = make_cache(repo, indexer);
 
@@ -87,8 +87,6 @@ TEST(CacheFile, AnEntryDamagedAfterOpeningIsNeitherUsedNorCopied) {
 // in its place.
 TEST(CacheFile, ARunKeepsReadingTheFileItOpened) {
   test::TempRepo repo;
-  repo.write("a.py", "def f(x):\n    return g(x)\n");
-  repo.write("b.py", "def g(y):\n    return y\n");
   CachedIndexer indexer;
   const std::vector<Hash128> keys = make_cache(repo, indexer);
 
