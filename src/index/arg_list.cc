@@ -33,6 +33,30 @@ const T* get_address(const uint8_t*& at) {
   return address;
 }
 
+uint64_t line_step(uint32_t line, uint32_t before) {
+  return zigzag(static_cast<int64_t>(line) - static_cast<int64_t>(before));
+}
+
+// An argument's head byte, given the step from the line before.
+uint8_t head_of(const CallArg& arg, uint64_t step) {
+  auto head = static_cast<uint8_t>(arg.value.form.index());
+  if (!arg.keyword.empty()) head |= kHasKeyword;
+  if (!arg.value.text.empty()) head |= kHasText;
+  const auto* literal = std::get_if<value_form::Literal>(&arg.value.form);
+  if (literal && literal->canonical.view() != arg.value.text.view()) head |= kOwnCanonical;
+  return head | static_cast<uint8_t>((step > kLineInline ? kLineFollows : step) << kLineShift);
+}
+
+// The bytes an argument takes, its head byte included.
+size_t size_of(const CallArg& arg, uint8_t head, uint64_t step) {
+  size_t size = 1;
+  if (head & kHasKeyword) size += kAddress;
+  if (head & kHasText) size += kAddress;
+  if ((head & kOwnCanonical) || std::holds_alternative<value_form::Name>(arg.value.form)) size += kAddress;
+  if (step > kLineInline) size += varint_size(step);
+  return size;
+}
+
 }  // namespace
 
 // Measured first, then written straight into the arena, as LineList does.
@@ -40,23 +64,11 @@ ArgList ArgList::keep(Arena& arena, std::span<const CallArg> args) {
   ArgList out;
   if (args.empty()) return out;
   const uint32_t first_line = args.front().value.line;
-  auto line_step = [](uint32_t line, uint32_t before) {
-    return zigzag(static_cast<int64_t>(line) - static_cast<int64_t>(before));
-  };
-  auto own_canonical = [](const CallArg& arg) {
-    const auto* literal = std::get_if<value_form::Literal>(&arg.value.form);
-    return literal && literal->canonical.view() != arg.value.text.view();
-  };
-
   size_t size = varint_size(args.size()) + varint_size(first_line);
   uint32_t before = first_line;
   for (const CallArg& arg : args) {
-    size += 1;
-    if (!arg.keyword.empty()) size += kAddress;
-    if (!arg.value.text.empty()) size += kAddress;
-    if (own_canonical(arg) || std::holds_alternative<value_form::Name>(arg.value.form)) size += kAddress;
     const uint64_t step = line_step(arg.value.line, before);
-    if (step > kLineInline) size += varint_size(step);
+    size += size_of(arg, head_of(arg, step), step);
     before = arg.value.line;
   }
 
@@ -68,11 +80,7 @@ ArgList ArgList::keep(Arena& arena, std::span<const CallArg> args) {
   for (const CallArg& arg : args) {
     const uint64_t step = line_step(arg.value.line, before);
     before = arg.value.line;
-    uint8_t head = static_cast<uint8_t>(arg.value.form.index());
-    if (!arg.keyword.empty()) head |= kHasKeyword;
-    if (!arg.value.text.empty()) head |= kHasText;
-    if (own_canonical(arg)) head |= kOwnCanonical;
-    head |= static_cast<uint8_t>((step > kLineInline ? kLineFollows : step) << kLineShift);
+    const uint8_t head = head_of(arg, step);
     *at++ = head;
     if (head & kHasKeyword) at = put_address(at, arg.keyword.rep_);
     if (head & kHasText) at = put_address(at, arg.value.text.rep_);
