@@ -65,7 +65,7 @@ struct CacheEntry {
   std::string fresh;
   bool present = false;  // false: nothing to keep (the file could not be read)
   std::optional<StampRecord> stamp;
-  bool stamp_stored = false;  // the stamp is the one the loaded cache already holds
+  bool stamp_stored = false;  // the stamp is the one the opened cache already holds
   // Newly encoded bytes written to the cache's spill instead of kept in `fresh`.
   std::optional<SpilledBytes> spilled;
 };
