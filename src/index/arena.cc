@@ -20,12 +20,51 @@ constexpr size_t kFirstBlock = 512;
 // the end of indexing besides the records; starting afresh stores again only the texts met
 // after, a few percent more text.
 constexpr size_t kMaxLookupTexts = size_t{1} << 17;
+// The same for shared atom lists (a table of at most 1 MiB).
+constexpr size_t kMaxLookupLists = size_t{1} << 16;
 // Anything larger than this gets a block of its own, so the current block is not abandoned.
 constexpr size_t kLargeItem = 1024;
 // A huge page on x86-64 (and on arm64 with 4 KiB pages).
 constexpr size_t kHugePage = 2u << 20;
 
+// The length List stores in front of a list's items.
+size_t list_length(const Atom* items) {
+  uint64_t count = 0;
+  std::memcpy(&count, reinterpret_cast<const std::byte*>(items) - sizeof count, sizeof count);
+  return static_cast<size_t>(count);
+}
+
+// Mixes the atoms' own hashes, which are seeded: no more predictable than they are.
+uint64_t list_hash(std::span<const Atom> items) {
+  uint64_t h = items.size();
+  for (Atom a : items) h = (h ^ a.hash()) * 0x9e3779b97f4a7c15u;
+  return h ^ (h >> 31);
+}
+
+// Open addressing over a power-of-two table kept at most half full, as the texts are. Grows
+// `slots` first when one more entry would make it fuller; `hash_of` rehashes what is there.
+template <class Slot, class HashOf>
+void make_room(std::vector<Slot>& slots, size_t entries, HashOf hash_of) {
+  if (2 * (entries + 1) <= slots.size()) return;
+  std::vector<Slot> grown(std::max<size_t>(64, slots.size() * 2), nullptr);
+  const size_t mask = grown.size() - 1;
+  for (Slot slot : slots) {
+    if (!slot) continue;
+    size_t i = hash_of(slot) & mask;
+    while (grown[i]) i = (i + 1) & mask;
+    grown[i] = slot;
+  }
+  slots.swap(grown);
+}
+
 }  // namespace
+
+void* detail::list_block(Arena& arena, uint64_t count, size_t item_size, size_t item_align) {
+  const size_t head = std::max(item_align, sizeof count);
+  auto* block = static_cast<std::byte*>(arena.allocate(head + count * item_size, head));
+  std::memcpy(block + head - sizeof count, &count, sizeof count);
+  return block + head;
+}
 
 uint64_t hash_text(std::string_view text) { return text.empty() ? 0 : hash64(text, process_seed()); }
 
@@ -76,18 +115,7 @@ Atom Arena::intern(std::string_view text, uint64_t hash) {
     std::fill(slots_.begin(), slots_.end(), nullptr);
     interned_ = 0;
   }
-  // Kept at most half full, so that probe runs stay short.
-  if (2 * (interned_ + 1) > slots_.size()) {
-    std::vector<const detail::AtomRep*> grown(std::max<size_t>(64, slots_.size() * 2), nullptr);
-    const size_t mask = grown.size() - 1;
-    for (const detail::AtomRep* rep : slots_) {
-      if (!rep) continue;
-      size_t i = rep->hash() & mask;
-      while (grown[i]) i = (i + 1) & mask;
-      grown[i] = rep;
-    }
-    slots_.swap(grown);
-  }
+  make_room(slots_, interned_, [](const detail::AtomRep* rep) { return rep->hash(); });
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   for (; slots_[i]; i = (i + 1) & mask) {
@@ -104,9 +132,31 @@ Atom Arena::intern(std::string_view text, uint64_t hash) {
   return Atom(rep);
 }
 
-void Arena::forget_texts() {
+const Atom* Arena::share_atoms(std::span<const Atom> items) {
+  if (shared_lists_ >= kMaxLookupLists) {
+    std::fill(list_slots_.begin(), list_slots_.end(), nullptr);
+    shared_lists_ = 0;
+  }
+  make_room(list_slots_, shared_lists_, [](const Atom* list) { return list_hash({list, list_length(list)}); });
+  const size_t mask = list_slots_.size() - 1;
+  size_t i = list_hash(items) & mask;
+  for (; list_slots_[i]; i = (i + 1) & mask) {
+    // Atoms are compared as the addresses they hold: the same texts of one lookup table.
+    const Atom* list = list_slots_[i];
+    if (list_length(list) == items.size() && std::memcmp(list, items.data(), items.size_bytes()) == 0) return list;
+  }
+  auto* at = static_cast<Atom*>(detail::list_block(*this, items.size(), sizeof(Atom), alignof(Atom)));
+  std::memcpy(static_cast<void*>(at), items.data(), items.size_bytes());
+  list_slots_[i] = at;
+  ++shared_lists_;
+  return at;
+}
+
+void Arena::forget_lookups() {
   std::vector<const detail::AtomRep*>().swap(slots_);
   interned_ = 0;
+  std::vector<const Atom*>().swap(list_slots_);
+  shared_lists_ = 0;
 }
 
 }  // namespace lw

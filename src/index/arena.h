@@ -35,6 +35,12 @@ class Arena {
   // The same, for a caller that has already taken `hash`, which must be hash_text(text).
   Atom intern(std::string_view text, uint64_t hash);
 
+  // A list of `items` laid out as List<Atom> reads it: the same list for the same atoms, unless
+  // the lookup table has started afresh in between. Name parts and local names repeat all
+  // over a repository (`self.x`, `os.path`, a method whose only local is `self`): a worker
+  // keeps each such list once instead of once per occurrence. `items` is not empty.
+  const Atom* share_atoms(std::span<const Atom> items);
+
   // A copy of `items` kept by the arena. Only plain records (atoms, spans, numbers) qualify.
   template <class T>
   std::span<const T> keep(std::span<const T> items) {
@@ -57,9 +63,9 @@ class Arena {
   // Raw storage for records that lay out their own data; aligned, never moved or freed.
   void* allocate(size_t size, size_t align);
 
-  // Drops the lookup table of interned texts (when no more texts come): a text interned
-  // after this is stored anew.
-  void forget_texts();
+  // Drops the lookup tables of interned texts and shared lists (when no more come): a text or
+  // list kept after this is stored anew.
+  void forget_lookups();
 
   // Bytes held in blocks, and bytes handed out of them.
   size_t bytes() const { return held_; }
@@ -84,7 +90,16 @@ class Arena {
   // worker indexes, is half the size it would be with the hash beside the pointer.
   std::vector<const detail::AtomRep*> slots_;
   size_t interned_ = 0;
+  // The shared atom lists, the same way: a slot is the list's first item, its length in front.
+  std::vector<const Atom*> list_slots_;
+  size_t shared_lists_ = 0;
 };
+
+namespace detail {
+// Room for `count` items of `item_size` bytes and the count in front of them, as List reads
+// them; returns where the items go.
+void* list_block(Arena& arena, uint64_t count, size_t item_size, size_t item_align);
+}  // namespace detail
 
 // A list kept by an arena: one pointer, with the length stored just before the items. Reads
 // like a span.
@@ -97,12 +112,13 @@ class List {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     List out;
     if (items.empty()) return out;
-    constexpr size_t head = alignof(T) > sizeof(uint64_t) ? alignof(T) : sizeof(uint64_t);
-    auto* block = static_cast<std::byte*>(arena.allocate(head + items.size_bytes(), head));
-    uint64_t count = items.size();
-    std::memcpy(block + head - sizeof(uint64_t), &count, sizeof count);
-    std::memcpy(block + head, items.data(), items.size_bytes());
-    out.items_ = reinterpret_cast<const T*>(block + head);
+    if constexpr (std::is_same_v<T, Atom>) {
+      out.items_ = arena.share_atoms(items);
+    } else {
+      void* at = detail::list_block(arena, items.size(), sizeof(T), alignof(T));
+      std::memcpy(at, items.data(), items.size_bytes());
+      out.items_ = static_cast<const T*>(at);
+    }
     return out;
   }
   static List keep(Arena& arena, const std::vector<T>& items) { return keep(arena, std::span<const T>(items)); }

@@ -53,7 +53,7 @@ PythonParser::PythonParser() : tree_heap_(std::make_unique<TreeHeap>()), arena_(
 
 PythonParser::~PythonParser() {
   // The worker is done: no more texts come, and the records keep the arena.
-  if (arena_) arena_->forget_texts();
+  if (arena_) arena_->forget_lookups();
 }
 
 PythonParser::PythonParser(PythonParser&& other) noexcept

@@ -161,7 +161,7 @@ RepoIndex merge(const Snapshot& snapshot, Snapshot* owned, RepoIndex repo) {
     for (const std::string& w : *words) repo.unindexed_words.insert(own->intern(w));
     if (owned != nullptr && words.use_count() == 1) owned->unindexed[path].reset();
   }
-  own->forget_texts();
+  own->forget_lookups();
   repo.arenas.push_back(std::move(own));
   return repo;
 }

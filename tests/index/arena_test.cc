@@ -58,7 +58,7 @@ TEST(Arena, InternsManyTextsOnceUntilForgotten) {
     ASSERT_EQ(again.data(), first[static_cast<size_t>(i)].data()) << i;
   }
   size_t used = arena.used();
-  arena.forget_texts();
+  arena.forget_lookups();
   Atom fresh = arena.intern("name_7");
   EXPECT_NE(fresh.data(), first[7].data());
   EXPECT_EQ(fresh, first[7]);
@@ -97,6 +97,49 @@ TEST(Arena, KeepsListsAndDottedNames) {
   EXPECT_EQ(join_dotted(name), "pkg.mod.f");
   EXPECT_TRUE(DottedName::keep(arena, std::vector<Atom>{}).empty());
   EXPECT_EQ(DottedName().size(), 0u);
+}
+
+// Atom lists are kept once per arena: the same atoms give the same list, anything else (order,
+// length, a prefix, atoms of another arena or of an earlier lookup table) a list of its own
+// with the right items.
+TEST(Arena, SharesEqualAtomListsOnce) {
+  Arena arena(256 << 10);
+  const Atom a = arena.intern("a");
+  const Atom b = arena.intern("b");
+  auto keep = [&](std::vector<Atom> atoms) { return DottedName::keep(arena, atoms); };
+  auto texts = [](DottedName name) { return join_dotted(name); };
+  const DottedName ab = keep({a, b});
+  EXPECT_EQ(keep({a, b}).begin(), ab.begin());
+  const std::vector<DottedName> others = {keep({b, a}), keep({a}), keep({a, b, a}), keep({b})};
+  for (const DottedName& other : others) EXPECT_NE(other.begin(), ab.begin()) << texts(other);
+  EXPECT_EQ(texts(others[0]), "b.a");
+  EXPECT_EQ(texts(others[1]), "a");
+  EXPECT_EQ(texts(others[2]), "a.b.a");
+  EXPECT_EQ(texts(ab), "a.b");
+  Arena other_arena;
+  const DottedName foreign = keep({other_arena.intern("a"), other_arena.intern("b")});
+  EXPECT_NE(foreign.begin(), ab.begin());
+  EXPECT_EQ(texts(foreign), "a.b");
+
+  // Many more lists than the lookup table holds: each is an equal list when kept again, and
+  // the same one unless the table started afresh in between (a few times in all).
+  int stored_again = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const Atom part = arena.intern("p" + std::to_string(i));
+    const DottedName kept = keep({a, part});
+    const DottedName again = keep({a, part});
+    ASSERT_EQ(texts(again), "a.p" + std::to_string(i));
+    if (again.begin() != kept.begin()) ++stored_again;
+  }
+  EXPECT_LT(stored_again, 10);
+  const DottedName late = keep({a, b});
+  EXPECT_EQ(texts(late), "a.b");
+  EXPECT_EQ(keep({a, b}).begin(), late.begin());
+
+  arena.forget_lookups();
+  const DottedName fresh = keep({a, b});
+  EXPECT_NE(fresh.begin(), late.begin());
+  EXPECT_EQ(texts(fresh), "a.b");
 }
 
 TEST(AtomTable, FindsEveryKeyByAtomOrTextAndNothingElse) {
