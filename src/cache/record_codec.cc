@@ -109,7 +109,7 @@ void fields(IO& io, CallArg& a) {
 }
 template <class IO>
 void fields(IO& io, CallSite& c) {
-  io(c.args, c.callee, c.file, c.line, c.scope, c.has_splat, c.in_main_guard);
+  io(c.arg_list, c.callee, c.file, c.line, c.scope, c.has_splat, c.in_main_guard);
 }
 template <class IO>
 void fields(IO& io, GetattrSite& g) {
@@ -159,8 +159,6 @@ template <class T>
 struct IsList : std::false_type {};
 template <class T>
 struct IsList<List<T>> : std::true_type {};
-template <>
-struct IsList<ArgList> : std::true_type {};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>
@@ -213,6 +211,8 @@ class Encoder {
     } else if constexpr (IsVariant<T>::value) {
       append_varint(body_, v.index());
       std::visit([&](const auto& alternative) { put(alternative); }, v);
+    } else if constexpr (std::is_same_v<T, ArgList>) {
+      put_items(v.from(0));  // as kept: lines counted from the call's
     } else if constexpr (IsList<T>::value || IsVector<T>::value || std::is_same_v<T, LineList> ||
                          std::is_same_v<T, WordSet>) {
       put_items(v);
@@ -310,6 +310,8 @@ class Decoder {
       get_kept(v);
     } else if constexpr (IsVariant<T>::value) {
       set_alternative<T>(v, varint(), std::make_index_sequence<std::variant_size_v<T>>{});
+    } else if constexpr (std::is_same_v<T, ArgList>) {
+      v = ArgList::keep(arena_, get_items<CallArg>(), 0);
     } else if constexpr (IsList<T>::value) {
       using Item = std::remove_cvref_t<decltype(*v.begin())>;
       v = T::keep(arena_, get_items<Item>());

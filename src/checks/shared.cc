@@ -107,7 +107,7 @@ std::optional<ArgumentBindings> bind_arguments(std::span<const Param> params, co
   const std::optional<Signature> sig = read_signature(params);
   if (!sig) return std::nullopt;
   ArgumentBinder binding(*sig, bound);
-  for (const auto& arg : call.args) {
+  for (const auto& arg : call.args()) {
     if (!binding.bind(arg)) return std::nullopt;
   }
   if (!binding.complete()) return std::nullopt;

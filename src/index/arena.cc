@@ -20,7 +20,7 @@ constexpr size_t kFirstBlock = 512;
 // the end of indexing besides the records; starting afresh stores again only the texts met
 // after, a few percent more text.
 constexpr size_t kMaxLookupTexts = size_t{1} << 17;
-// The same for shared atom lists (a table of at most 1 MiB).
+// The same for shared atom lists (a table of at most 1 MiB) and bytes (2 MiB).
 constexpr size_t kMaxLookupLists = size_t{1} << 16;
 // Anything larger than this gets a block of its own, so the current block is not abandoned.
 constexpr size_t kLargeItem = 1024;
@@ -46,7 +46,7 @@ uint64_t list_hash(std::span<const Atom> items) {
 template <class Slot, class HashOf>
 void make_room(std::vector<Slot>& slots, size_t entries, HashOf hash_of) {
   if (2 * (entries + 1) <= slots.size()) return;
-  std::vector<Slot> grown(std::max<size_t>(64, slots.size() * 2), nullptr);
+  std::vector<Slot> grown(std::max<size_t>(64, slots.size() * 2), Slot{});
   const size_t mask = grown.size() - 1;
   for (Slot slot : slots) {
     if (!slot) continue;
@@ -152,11 +152,40 @@ const Atom* Arena::share_atoms(std::span<const Atom> items) {
   return at;
 }
 
+const uint8_t* Arena::share_bytes(std::span<const uint8_t> bytes) {
+  if (bytes.size() > kLargeItem) {  // rare, and not worth a look up
+    auto* at = static_cast<uint8_t*>(allocate(bytes.size(), 1));
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at;
+  }
+  if (shared_bytes_ >= kMaxLookupLists) {
+    std::fill(byte_slots_.begin(), byte_slots_.end(), SharedBytes{});
+    shared_bytes_ = 0;
+  }
+  make_room(byte_slots_, shared_bytes_, [](const SharedBytes& slot) { return slot.hash; });
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const auto hash = static_cast<uint32_t>(hash64(text, process_seed()));
+  const size_t mask = byte_slots_.size() - 1;
+  size_t i = hash & mask;
+  for (; byte_slots_[i]; i = (i + 1) & mask) {
+    const SharedBytes& slot = byte_slots_[i];
+    if (slot.hash == hash && slot.size == bytes.size() && std::memcmp(slot.bytes, bytes.data(), bytes.size()) == 0)
+      return slot.bytes;
+  }
+  auto* at = static_cast<uint8_t*>(allocate(bytes.size(), 1));
+  std::memcpy(at, bytes.data(), bytes.size());
+  byte_slots_[i] = SharedBytes{at, static_cast<uint32_t>(bytes.size()), hash};
+  ++shared_bytes_;
+  return at;
+}
+
 void Arena::forget_lookups() {
   std::vector<const detail::AtomRep*>().swap(slots_);
   interned_ = 0;
   std::vector<const Atom*>().swap(list_slots_);
   shared_lists_ = 0;
+  std::vector<SharedBytes>().swap(byte_slots_);
+  shared_bytes_ = 0;
 }
 
 }  // namespace lw

@@ -41,6 +41,10 @@ class Arena {
   // keeps each such list once instead of once per occurrence. `items` is not empty.
   const Atom* share_atoms(std::span<const Atom> items);
 
+  // A copy of `bytes` (not empty), the same copy for the same bytes unless the lookup table has
+  // started afresh in between: for records that lay out their own bytes and often repeat.
+  const uint8_t* share_bytes(std::span<const uint8_t> bytes);
+
   // A copy of `items` kept by the arena. Only plain records (atoms, spans, numbers) qualify.
   template <class T>
   std::span<const T> keep(std::span<const T> items) {
@@ -63,8 +67,8 @@ class Arena {
   // Raw storage for records that lay out their own data; aligned, never moved or freed.
   void* allocate(size_t size, size_t align);
 
-  // Drops the lookup tables of interned texts and shared lists (when no more come): a text or
-  // list kept after this is stored anew.
+  // Drops the lookup tables of interned texts and shared lists and bytes (when no more come): a
+  // text, list or bytes kept after this are stored anew.
   void forget_lookups();
 
   // Bytes held in blocks, and bytes handed out of them.
@@ -93,6 +97,16 @@ class Arena {
   // The shared atom lists, the same way: a slot is the list's first item, its length in front.
   std::vector<const Atom*> list_slots_;
   size_t shared_lists_ = 0;
+  // The shared bytes: their length and a part of their hash beside them, as nothing in front
+  // of them says either.
+  struct SharedBytes {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    uint32_t hash = 0;
+    explicit operator bool() const { return bytes != nullptr; }
+  };
+  std::vector<SharedBytes> byte_slots_;
+  size_t shared_bytes_ = 0;
 };
 
 namespace detail {

@@ -8,7 +8,7 @@ namespace lw {
 namespace {
 
 // An argument's first byte: its form, which parts follow, and its line as the distance from
-// the argument before it (the first one's is stored once, after the count).
+// the argument before it (the first one's from the base line).
 constexpr uint8_t kFormMask = 0x03;      // the ValueForm's index
 constexpr uint8_t kHasKeyword = 0x04;    // the keyword's address follows
 constexpr uint8_t kHasText = 0x08;       // the text's address follows
@@ -59,24 +59,25 @@ size_t size_of(const CallArg& arg, uint8_t head, uint64_t step) {
 
 }  // namespace
 
-// Measured first, then written straight into the arena, as LineList does.
-ArgList ArgList::keep(Arena& arena, std::span<const CallArg> args) {
+// Written to a buffer first, then kept by the arena, which keeps equal lists once.
+ArgList ArgList::keep(Arena& arena, std::span<const CallArg> args, uint32_t base_line) {
   ArgList out;
   if (args.empty()) return out;
-  const uint32_t first_line = args.front().value.line;
-  size_t size = varint_size(args.size()) + varint_size(first_line);
-  uint32_t before = first_line;
+  size_t size = varint_size(args.size());
+  uint32_t before = base_line;
   for (const CallArg& arg : args) {
     const uint64_t step = line_step(arg.value.line, before);
     size += size_of(arg, head_of(arg, step), step);
     before = arg.value.line;
   }
 
-  auto* at = static_cast<uint8_t*>(arena.allocate(size, 1));
-  out.bytes_ = at;
-  at = put_varint(at, args.size());
-  at = put_varint(at, first_line);
-  before = first_line;
+  // Most lists are a few bytes; a long one gets a buffer of its own.
+  constexpr size_t kOnStack = 256;
+  uint8_t on_stack[kOnStack];
+  std::vector<uint8_t> on_heap;
+  uint8_t* const buffer = size <= kOnStack ? on_stack : (on_heap.resize(size), on_heap.data());
+  uint8_t* at = put_varint(buffer, args.size());
+  before = base_line;
   for (const CallArg& arg : args) {
     const uint64_t step = line_step(arg.value.line, before);
     before = arg.value.line;
@@ -88,6 +89,7 @@ ArgList ArgList::keep(Arena& arena, std::span<const CallArg> args) {
     if (const auto* name = std::get_if<value_form::Name>(&arg.value.form)) at = put_address(at, name->name.items_);
     if (step > kLineInline) at = put_varint(at, step);
   }
+  out.bytes_ = arena.share_bytes({buffer, size});
   return out;
 }
 
@@ -114,21 +116,20 @@ void ArgList::iterator::read() {
   arg_.value.line = line_;
 }
 
-size_t ArgList::size() const {
+size_t ArgList::View::size() const {
   if (!bytes_) return 0;
   const uint8_t* at = bytes_;
   return static_cast<size_t>(get_varint(at));
 }
 
-ArgList::iterator ArgList::begin() const {
+ArgList::iterator ArgList::View::begin() const {
   if (!bytes_) return {};
   const uint8_t* at = bytes_;
   const auto count = static_cast<uint32_t>(get_varint(at));
-  const auto first_line = static_cast<uint32_t>(get_varint(at));
-  return {at, count, first_line};
+  return {at, count, base_line_};
 }
 
-CallArg ArgList::operator[](size_t i) const {
+CallArg ArgList::View::operator[](size_t i) const {
   iterator it = begin();
   for (; i > 0; --i) ++it;
   return *it;

@@ -44,8 +44,9 @@ struct CallArg {
 // A call's arguments, kept by an arena in the bytes each one needs rather than a whole CallArg
 // apiece: arguments are the largest part of a repository's index, and most of them are short
 // positional values on the call's own line, read again only for the few calls a check follows.
-// One pointer wherever it is held; iterates like a list of CallArg, each decoded as it is
-// reached (a reference from the iterator is valid until it moves on).
+// Lines are kept as distances from a base line (the call's), so that the same arguments on
+// another line are the same bytes, which the arena keeps once (`f(self)`, `g(x, y=None)`). One
+// pointer wherever it is held; read through a view that knows the base line.
 class ArgList {
  public:
   class iterator {
@@ -77,22 +78,40 @@ class ArgList {
     uint32_t line_ = 0;
     CallArg arg_;
   };
-  using const_iterator = iterator;
-  using value_type = CallArg;
+
+  // The arguments with their lines: iterates like a list of CallArg, each decoded as it is
+  // reached (a reference from the iterator is valid until it moves on).
+  class View {
+   public:
+    using const_iterator = iterator;
+    using value_type = CallArg;
+
+    size_t size() const;
+    bool empty() const { return bytes_ == nullptr; }
+    iterator begin() const;
+    iterator end() const { return {}; }
+    // The argument at `i`, decoded from the front: for a look at the first few.
+    CallArg operator[](size_t i) const;
+
+   private:
+    friend class ArgList;
+    View(const uint8_t* bytes, uint32_t base_line) : bytes_(bytes), base_line_(base_line) {}
+    const uint8_t* bytes_;
+    uint32_t base_line_;
+  };
 
   ArgList() = default;
-  // A copy of `args` kept by `arena`; no arguments give the empty list.
-  static ArgList keep(Arena& arena, std::span<const CallArg> args);
-  static ArgList keep(Arena& arena, const std::vector<CallArg>& args) {
-    return keep(arena, std::span<const CallArg>(args));
+  // The list of `args`, their lines counted from `base_line`, kept by `arena` (shared with any
+  // equal list it keeps); no arguments give the empty list.
+  static ArgList keep(Arena& arena, std::span<const CallArg> args, uint32_t base_line);
+  static ArgList keep(Arena& arena, const std::vector<CallArg>& args, uint32_t base_line) {
+    return keep(arena, std::span<const CallArg>(args), base_line);
   }
 
-  size_t size() const;
+  size_t size() const { return from(0).size(); }
   bool empty() const { return bytes_ == nullptr; }
-  iterator begin() const;
-  iterator end() const { return {}; }
-  // The argument at `i`, decoded from the front: for a look at the first few.
-  CallArg operator[](size_t i) const;
+  // The arguments, their lines counted from `base_line`: the one the list was kept with.
+  View from(uint32_t base_line) const { return {bytes_, base_line}; }
 
  private:
   const uint8_t* bytes_ = nullptr;

@@ -182,7 +182,7 @@ void finish_call(PendingCall&& call, std::optional<FunctionId> body_call_of, Fil
   if (!call.recorded) return;
   CallSite& site = call.site;
   const std::vector<CallArg>& args = call.args;
-  site.args = ArgList::keep(*out.arena, args);
+  site.arg_list = ArgList::keep(*out.arena, args, site.line);
   const auto* plain = std::get_if<callee::Plain>(&site.callee);
   if (plain && plain->name == "getattr" && args.size() >= 2 && args[0].positional() && args[1].positional() &&
       !std::holds_alternative<value_form::Literal>(args[1].value.form)) {

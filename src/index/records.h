@@ -167,13 +167,15 @@ using Callee = std::variant<callee::Plain, callee::Dotted, callee::SelfMethod, c
 // A repository has a call site every few lines: the flags sit in the callee's tail padding
 // (behind its alternative's index), which makes the record 40 bytes instead of 48.
 struct CallSite {
-  ArgList args;
+  ArgList arg_list;  // the arguments' lines counted from `line`
   [[no_unique_address]] Callee callee;
   bool has_splat = false;
   bool in_main_guard = false;
   FileId file = 0;
   uint32_t line = 0;
   ScopeId scope = 0;
+
+  ArgList::View args() const { return arg_list.from(line); }
 };
 
 struct GetattrSite {

@@ -72,7 +72,7 @@ CallSite call(const std::string& text) {
     arg.value = ExprValue{value_form::Literal{value}, value, 1};
     args.push_back(arg);
   }
-  c.args = test::kept(args);
+  c.arg_list = test::kept(args, c.line);
   return c;
 }
 
@@ -135,10 +135,13 @@ TEST(BindArguments, CarriesTheCallsOwnValues) {
   const auto params = signature("a, b=1, c=2");
   CallSite site;
   site.callee = callee::Plain{test::atom("f")};
-  site.args = test::kept(std::vector<CallArg>{
-      {ExprValue{value_form::Name{test::dotted("x.y")}, test::atom("x.y"), 7}, Atom()},
-      {ExprValue{value_form::Literal{test::atom("'s'")}, test::atom("\"s\""), 9}, test::atom("c")},
-  });
+  site.line = 6;  // the call's line: its arguments are on lines 7 and 9
+  site.arg_list = test::kept(
+      std::vector<CallArg>{
+          {ExprValue{value_form::Name{test::dotted("x.y")}, test::atom("x.y"), 7}, Atom()},
+          {ExprValue{value_form::Literal{test::atom("'s'")}, test::atom("\"s\""), 9}, test::atom("c")},
+      },
+      site.line);
   auto bound = bind_arguments(params, site, false);
   ASSERT_TRUE(bound);
   ASSERT_EQ(bound->count("b"), 0u);

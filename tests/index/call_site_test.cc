@@ -166,8 +166,8 @@ TEST(CallSite, ArgumentTextsAreCutOnlyInsideDeepNesting) {
     std::map<std::string, std::string> innermost;  // chain -> the literal's text
     for (const CallSite& call : f.calls) {
       std::string callee = show(call.callee);  // "Plain first_07_call"
-      if (callee.find("_call") == std::string::npos || call.args.size() != 1) continue;
-      const ExprValue& arg = call.args[0].value;
+      if (callee.find("_call") == std::string::npos || call.args().size() != 1) continue;
+      const ExprValue& arg = call.args()[0].value;
       if (std::holds_alternative<value_form::Literal>(arg.form)) {
         innermost[callee.substr(6, 5)] = std::string(arg.text);
       } else {

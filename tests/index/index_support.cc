@@ -68,7 +68,7 @@ std::string show(const CallArg& a) { return (a.positional() ? std::string() : a.
 
 std::string show(const CallSite& c) {
   std::string out = show(c.callee) + "(";
-  for (size_t i = 0; i < c.args.size(); ++i) out += (i ? ", " : "") + show(c.args[i]);
+  for (size_t i = 0; i < c.args().size(); ++i) out += (i ? ", " : "") + show(c.args()[i]);
   return out + ")";
 }
 

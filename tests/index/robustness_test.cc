@@ -44,15 +44,15 @@ TEST(Robustness, NestedCallsKeepTextsBounded) {
   ASSERT_EQ(f.calls.size(), kDeep);
   size_t kept = 0;
   for (const auto& c : f.calls) {
-    ASSERT_EQ(c.args.size(), 1u);
-    kept += c.args[0].value.text.size();
+    ASSERT_EQ(c.args().size(), 1u);
+    kept += c.args()[0].value.text.size();
   }
   EXPECT_LT(kept, 64 * text.size());  // not one copy per level
   // The outermost call, the function's body, keeps its argument's full text; the first call
   // recorded is the innermost, whose argument is a literal.
-  EXPECT_EQ(f.calls.back().args[0].value.text, chain.substr(2, chain.size() - 3));
-  EXPECT_EQ(f.calls.front().args[0].value.text, "1");
-  EXPECT_TRUE(f.calls[kDeep / 2].args[0].value.text.empty());
+  EXPECT_EQ(f.calls.back().args()[0].value.text, chain.substr(2, chain.size() - 3));
+  EXPECT_EQ(f.calls.front().args()[0].value.text, "1");
+  EXPECT_TRUE(f.calls[kDeep / 2].args()[0].value.text.empty());
 }
 
 TEST(Robustness, MillionTermSum) {
@@ -71,7 +71,7 @@ TEST(Robustness, LongAttributeChains) {
   EXPECT_EQ(f.registered_names.size(), kDeep);
   EXPECT_EQ(f.registered_names.back(), "a");
   ASSERT_EQ(f.calls.size(), 1u);
-  const CallArg arg = f.calls[0].args[0];
+  const CallArg arg = f.calls[0].args()[0];
   const auto* name = std::get_if<value_form::Name>(&arg.value.form);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->name.size(), kDeep + 1);

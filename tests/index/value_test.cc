@@ -15,8 +15,8 @@ using test::show;
 // The value of the single argument of `f(...)`.
 std::string arg_value(const std::string& arg) {
   FileIndex f = must_index("f(" + arg + ")\n");
-  if (f.calls.empty() || f.calls.back().args.size() != 1) return "<no single argument>";
-  return show(f.calls.back().args[0].value.form);
+  if (f.calls.empty() || f.calls.back().args().size() != 1) return "<no single argument>";
+  return show(f.calls.back().args()[0].value.form);
 }
 
 TEST(Value, CanonicalLiterals) {
@@ -82,11 +82,11 @@ TEST(Value, QuotingStylesCompareEqual) {
   FileIndex f = must_index("def f(mode='fast', n=(1, 'x')): pass\nf(mode=\"fast\", n=(1,\"x\"))\n");
   ASSERT_EQ(f.calls.size(), 1u);
   const auto& params = f.functions[0].params;
-  EXPECT_EQ(show(params[0].default_value->form), show(f.calls[0].args[0].value.form));
-  EXPECT_EQ(show(params[1].default_value->form), show(f.calls[0].args[1].value.form));
+  EXPECT_EQ(show(params[0].default_value->form), show(f.calls[0].args()[0].value.form));
+  EXPECT_EQ(show(params[1].default_value->form), show(f.calls[0].args()[1].value.form));
   // The text stays as written.
   EXPECT_EQ(params[0].default_value->text, "'fast'");
-  EXPECT_EQ(f.calls[0].args[0].value.text, "\"fast\"");
+  EXPECT_EQ(f.calls[0].args()[0].value.text, "\"fast\"");
 }
 
 TEST(Value, QuoteCanonicalEscapes) {
@@ -105,12 +105,12 @@ TEST(Value, TextAndLine) {
   const std::string call = "f(\n    a.b,\n    k=[1,\n       2],\n  )\n";
   FileIndex f = must_index("def w():\n  return " + call + call);
   ASSERT_EQ(f.calls.size(), 2u);
-  ASSERT_EQ(f.calls[0].args.size(), 2u);
-  EXPECT_EQ(show(f.calls[0].args[0]), "Name a.b `a.b` @3");
-  EXPECT_EQ(show(f.calls[0].args[1]), "k=Other `[1,\n       2]` @4");
-  ASSERT_EQ(f.calls[1].args.size(), 2u);
-  EXPECT_EQ(show(f.calls[1].args[0]), "Name a.b `a.b` @8");
-  EXPECT_EQ(show(f.calls[1].args[1]), "k=Other `` @9");
+  ASSERT_EQ(f.calls[0].args().size(), 2u);
+  EXPECT_EQ(show(f.calls[0].args()[0]), "Name a.b `a.b` @3");
+  EXPECT_EQ(show(f.calls[0].args()[1]), "k=Other `[1,\n       2]` @4");
+  ASSERT_EQ(f.calls[1].args().size(), 2u);
+  EXPECT_EQ(show(f.calls[1].args()[0]), "Name a.b `a.b` @8");
+  EXPECT_EQ(show(f.calls[1].args()[1]), "k=Other `` @9");
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ template <class T>
 List<T> kept(const std::vector<T>& items) {
   return List<T>::keep(test_arena(), items);
 }
-inline ArgList kept(const std::vector<CallArg>& args) { return ArgList::keep(test_arena(), args); }
+inline ArgList kept(const std::vector<CallArg>& args, uint32_t base_line) {
+  return ArgList::keep(test_arena(), args, base_line);
+}
 
 // `a.b.c` as a dotted name.
 inline DottedName dotted(std::string_view text) {

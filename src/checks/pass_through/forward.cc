@@ -22,7 +22,7 @@ std::optional<Forward> forward_candidate(const Callers& callers, FunctionId id) 
   const WrapperShape shape = wrapper_shape(f);
   size_t extras = 0;
   bool constant = false;
-  for (const auto& arg : call.args) {
+  for (const auto& arg : call.args()) {
     if (passes_through(arg.value, shape)) continue;
     ++extras;
     if (is_constant_name(arg.value)) {

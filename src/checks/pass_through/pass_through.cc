@@ -49,7 +49,7 @@ bool is_rename(const Callers& callers, const FunctionDef& f) {
   if (!written_out || call.has_splat) return false;
   if (std::holds_alternative<call_target::Resolved>(callers.classify_call(call))) return false;
   const WrapperShape shape = wrapper_shape(f);
-  for (const auto& arg : call.args)
+  for (const auto& arg : call.args())
     if (!passes_through(arg.value, shape)) return false;
   return true;
 }

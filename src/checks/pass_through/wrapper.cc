@@ -60,11 +60,11 @@ bool is_constant_name(const ExprValue& value) {
 }
 
 bool same_arguments(const CallSite& call, const WrapperShape& shape) {
-  if (call.args.size() != shape.own_params.size()) return false;
+  if (call.args().size() != shape.own_params.size()) return false;
   // Each own parameter once: g(a, a=a) for f(a, b) does not hand on b.
   std::vector<bool> used(shape.own_params.size(), false);
   size_t i = 0;
-  for (const CallArg& arg : call.args) {
+  for (const CallArg& arg : call.args()) {
     std::string_view name = !arg.positional() ? arg.keyword.view() : std::string_view(shape.own_params[i]);
     auto it = std::find(shape.own_params.begin(), shape.own_params.end(), name);
     if (it == shape.own_params.end() || !is_single_name(arg.value, name)) return false;
@@ -78,7 +78,7 @@ bool same_arguments(const CallSite& call, const WrapperShape& shape) {
 
 std::string argument_text(const CallSite& call) {
   std::string out;
-  for (const auto& arg : call.args) {
+  for (const auto& arg : call.args()) {
     if (!out.empty()) out += ", ";
     if (!arg.positional()) out += arg.keyword + "=";
     out += arg.value.text;

@@ -31,7 +31,7 @@ FunctionDef function(MethodKind kind, const std::vector<std::string>& names) {
 CallSite call(const std::vector<CallArg>& args) {
   CallSite c;
   c.callee = callee::Plain{atom("g")};
-  c.args = kept(args);
+  c.arg_list = kept(args, c.line);
   return c;
 }
 
