@@ -28,7 +28,7 @@ static_assert(sizeof(FunctionDef) == 72, "list a new FunctionDef field in fields
 static_assert(sizeof(CallSite) == 40, "list a new CallSite field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(ExprValue) == 32, "list a new ExprValue field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(CallArg) == 40, "list a new CallArg field in fields() and bump kRecordFormatVersion");
-static_assert(sizeof(FileIndex) == 416, "list a new FileIndex field in fields() and bump kRecordFormatVersion");
+static_assert(sizeof(FileIndex) == 424, "list a new FileIndex field in fields() and bump kRecordFormatVersion");
 #endif
 
 template <class IO>
@@ -122,6 +122,10 @@ void fields(IO& io, DispatchSite& d) {
 template <class IO>
 void fields(IO& io, Mention& m) {
   io(m.word, m.lines);
+}
+template <class IO>
+void fields(IO& io, MentionTable& m) {
+  io(m.with_lines, m.without_lines);
 }
 template <class IO>
 void fields(IO& io, FileIndex& f) {

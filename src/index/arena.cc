@@ -22,6 +22,8 @@ constexpr size_t kFirstBlock = 512;
 constexpr size_t kMaxLookupTexts = size_t{1} << 17;
 // The same for shared atom lists (a table of at most 1 MiB) and bytes (2 MiB).
 constexpr size_t kMaxLookupLists = size_t{1} << 16;
+// Atom lists longer than this are not looked up: the lists that repeat are short.
+constexpr size_t kLongList = 16;
 // Anything larger than this gets a block of its own, so the current block is not abandoned.
 constexpr size_t kLargeItem = 1024;
 // A huge page on x86-64 (and on arm64 with 4 KiB pages).
@@ -133,6 +135,11 @@ Atom Arena::intern(std::string_view text, uint64_t hash) {
 }
 
 const Atom* Arena::share_atoms(std::span<const Atom> items) {
+  if (items.size() > kLongList) {  // one of a kind, such as a file's words
+    auto* at = static_cast<Atom*>(detail::list_block(*this, items.size(), sizeof(Atom), alignof(Atom)));
+    std::memcpy(static_cast<void*>(at), items.data(), items.size_bytes());
+    return at;
+  }
   if (shared_lists_ >= kMaxLookupLists) {
     std::fill(list_slots_.begin(), list_slots_.end(), nullptr);
     shared_lists_ = 0;

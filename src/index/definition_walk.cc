@@ -288,7 +288,7 @@ void Walk::run(TSNode root) {
   }
   s_.cursors.give(cursor_);
   dispatch_.finish(s_, out_);
-  out_.mentions = words_.finish();
+  out_.mentions = words_.finish(in_.is_test, out_.functions);
   build_tables();
 }
 

@@ -129,22 +129,36 @@ void MentionCollector::mention_subtree(const Syntax& s, LwCursor& c) {
   }
 }
 
-MentionTable MentionCollector::finish() {
+MentionTable MentionCollector::finish(bool test_file, std::span<const FunctionDef> own_functions) {
+  std::vector<std::string_view> own_names;
+  own_names.reserve(own_functions.size());
+  for (const FunctionDef& f : own_functions) own_names.push_back(f.name);
+  std::sort(own_names.begin(), own_names.end());
+  auto keeps_lines = [&](const Word& w) {
+    return test_file || std::binary_search(own_names.begin(), own_names.end(), w.text);
+  };
+
   // Group the lines by word, each word's lines in document order.
   Grouped<uint32_t> lines = group_by_key(words_.size(), mentions_);
   const std::span<const uint32_t> grouped(lines.items);
 
-  std::vector<Mention> table;
-  table.reserve(words_.size());
+  std::vector<Mention> with_lines;
+  std::vector<Atom> without_lines;
   for (uint32_t i = 0; i < words_.size(); ++i) {
-    if (words_[i].count == 0) continue;
-    table.push_back(Mention{atom(words_[i]), LineList::keep(arena_, grouped.subspan(lines.start[i], words_[i].count))});
+    Word& w = words_[i];
+    if (w.count == 0) continue;
+    if (keeps_lines(w)) {
+      with_lines.push_back(Mention{atom(w), LineList::keep(arena_, grouped.subspan(lines.start[i], w.count))});
+    } else {
+      without_lines.push_back(atom(w));
+    }
   }
-  std::sort(table.begin(), table.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
+  std::sort(with_lines.begin(), with_lines.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
+  std::sort(without_lines.begin(), without_lines.end());
   slots_.clear();
   words_.clear();
   mentions_.clear();
-  return MentionTable::keep(arena_, table);
+  return MentionTable{List<Mention>::keep(arena_, with_lines), List<Atom>::keep(arena_, without_lines)};
 }
 
 }  // namespace lw

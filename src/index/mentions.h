@@ -1,6 +1,7 @@
 // The mention scan: every identifier of a file, and the parts of dotted-path strings.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,9 @@ class MentionCollector {
   // Both at once, for an identifier that is a value use.
   void mention_value_use(std::string_view word, uint32_t line, std::vector<Atom>& uses);
 
-  // The file's mention table: every mentioned word with its lines, sorted by word.
-  MentionTable finish();
+  // The file's mention table: every mentioned word, with its lines where a test file or one of
+  // `own_functions` (the file's functions) needs them.
+  MentionTable finish(bool test_file, std::span<const FunctionDef> own_functions);
 
  private:
   struct Word {

@@ -21,11 +21,25 @@ bool binds_local(const Scope& scope, std::string_view name) {
 
 bool binds(const Scope& scope, std::string_view name) { return scope.bindings.count(name) || binds_local(scope, name); }
 
-LineList mention_lines(const MentionTable& mentions, std::string_view word) {
-  auto it = std::lower_bound(mentions.begin(), mentions.end(), word,
+namespace {
+
+const Mention* find_mention(const MentionTable& mentions, std::string_view word) {
+  const List<Mention>& with = mentions.with_lines;
+  auto it = std::lower_bound(with.begin(), with.end(), word,
                              [](const Mention& m, std::string_view w) { return m.word.view() < w; });
-  if (it == mentions.end() || it->word != word) return {};
-  return it->lines;
+  return it == with.end() || it->word != word ? nullptr : it;
+}
+
+}  // namespace
+
+LineList mention_lines(const MentionTable& mentions, std::string_view word) {
+  const Mention* found = find_mention(mentions, word);
+  return found ? found->lines : LineList();
+}
+
+bool mentions_word(const MentionTable& mentions, std::string_view word) {
+  const List<Atom>& without = mentions.without_lines;
+  return find_mention(mentions, word) != nullptr || std::binary_search(without.begin(), without.end(), word);
 }
 
 }  // namespace lw

@@ -588,6 +588,7 @@ TEST(DefinitionWalk, InitFlag) {
   EXPECT_FALSE(must_index("", SnippetOptions{.path = "pkg/init.py"}).is_init);
 }
 
+// In a test file every word keeps its lines.
 TEST(DefinitionWalk, Mentions) {
   FileIndex f = must_index(
       "import pkg.mod\n"
@@ -600,7 +601,8 @@ TEST(DefinitionWalk, Mentions) {
       "file.\"\"\"\n"
       "F = f'{inside}.x'\n"
       "ESC = 'a\\nb'\n"
-      "N = '1abc.def'\n");
+      "N = '1abc.def'\n",
+      {"test_mod.py"});
   auto lines = [&](const std::string& w) -> std::vector<uint32_t> {
     auto lines = mention_lines(f.mentions, w);
     return std::vector<uint32_t>(lines.begin(), lines.end());
@@ -621,6 +623,26 @@ TEST(DefinitionWalk, Mentions) {
   EXPECT_TRUE(lines("1abc").empty());
 }
 
+// In production code a word keeps its lines only when it names one of the file's functions;
+// every other word is there without them.
+TEST(DefinitionWalk, ProductionMentionsKeepLinesOnlyForTheFilesOwnFunctionNames) {
+  FileIndex f = must_index(
+      "def load(path):\n"               // 1
+      "    return reader.read(path)\n"  // 2
+      "class Reader:\n"                 // 3
+      "    def read(self): pass\n"      // 4
+      "x = load(Reader().read)\n");     // 5
+  auto lines = [&](const std::string& w) -> std::vector<uint32_t> {
+    auto lines = mention_lines(f.mentions, w);
+    return std::vector<uint32_t>(lines.begin(), lines.end());
+  };
+  EXPECT_EQ(lines("load"), std::vector<uint32_t>{5});
+  EXPECT_EQ(lines("read"), (std::vector<uint32_t>{2, 4, 5}));
+  EXPECT_EQ(test::texts(f.mentions.without_lines), (std::vector<std::string>{"Reader", "path", "reader", "self", "x"}));
+  for (const char* word : {"load", "read", "Reader", "path", "self"}) EXPECT_TRUE(mentions_word(f.mentions, word));
+  for (const char* word : {"return", "class", "loads"}) EXPECT_FALSE(mentions_word(f.mentions, word));
+}
+
 TEST(DefinitionWalk, DefinitionNamesAreMentionsOnlyForMethods) {
   FileIndex f = must_index(
       "class Shape:\n"             // 1
@@ -634,7 +656,8 @@ TEST(DefinitionWalk, DefinitionNamesAreMentionsOnlyForMethods) {
       "def build(): pass\n"        // 9
       "async def fetch(): pass\n"  // 10
       "class Plain: pass\n"        // 11
-      "X = Shape, Plain\n");       // 12
+      "X = Shape, Plain\n",        // 12
+      {"test_mod.py"});            // every word with its lines
   auto lines = [&](const std::string& w) -> std::vector<uint32_t> {
     auto lines = mention_lines(f.mentions, w);
     return std::vector<uint32_t>(lines.begin(), lines.end());

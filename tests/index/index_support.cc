@@ -112,11 +112,12 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
   sorted(top_level_map, [&](const auto& kv) {
     os << " map " << kv.first << "=" << int(kv.second.kind) << "/" << kv.second.id << "\n";
   });
-  for (const Mention& m : mentions) {  // sorted by word
+  for (const Mention& m : mentions.with_lines) {  // sorted by word
     os << " mention " << m.word << ":";
     for (auto l : m.lines) os << " " << l;
     os << "\n";
   }
+  for (Atom word : mentions.without_lines) os << " mention " << word << "\n";
 }
 
 void dump_class(std::ostream& os, const ClassDef& c) {

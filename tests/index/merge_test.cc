@@ -166,7 +166,7 @@ TEST(Merge, NameSetsAndUnindexedWords) {
   EXPECT_EQ(test::sorted_texts(r.registered_names), std::vector<std::string>{"Registry"});
   EXPECT_TRUE(r.value_uses.count("Impl") && r.value_uses.count("handler") && r.value_uses.count("mod"));
   EXPECT_TRUE(r.unindexed_words.count("helper_gen") && r.unindexed_words.count("kept_by_broken"));
-  for (const auto& f : r.files) EXPECT_TRUE(mention_lines(f.mentions, "helper_gen").empty());
+  for (const auto& f : r.files) EXPECT_FALSE(mentions_word(f.mentions, "helper_gen"));
   ASSERT_EQ(r.getattr_sites.size(), 2u);
   EXPECT_EQ(r.getattr_sites[0].first, 0u);
   EXPECT_EQ(r.getattr_sites[1].first, 1u);

@@ -116,7 +116,7 @@ TEST(Robustness, FiftyMegabytesOfStatements) {
   text.reserve(line.size() * lines + 16);
   for (size_t i = 0; i < lines; ++i) text += line;
   text += "done()\n";
-  FileIndex f = must_index(text);
+  FileIndex f = must_index(text, {"test_big.py"});  // a test file keeps every word's lines
   EXPECT_EQ(f.top_level.size(), lines);
   const auto mentioned = mention_lines(f.mentions, "name_" + std::string(84, 'x'));
   EXPECT_EQ(mentioned.size(), lines);

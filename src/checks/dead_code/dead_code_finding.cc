@@ -30,6 +30,7 @@ std::optional<DeadCode> build_finding(const RepoIndex& index, const MentionMap& 
   auto it = mentions.find(f.name);
   if (it != mentions.end()) {
     for (const FileMentions& m : it->second) {
+      if (m.without_lines) return std::nullopt;  // production code mentions it
       const FileRecord& file = index.files[m.file];
       for (uint32_t line : m.lines) {
         // The function's own header, body and recursive calls do not keep it alive.

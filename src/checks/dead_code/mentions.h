@@ -13,6 +13,8 @@ namespace lw {
 struct FileMentions {
   FileId file = 0;
   LineList lines;  // the file's own mention lines, not copied
+  // Mentioned in production code on lines not kept: never the lines of a function of the file.
+  bool without_lines = false;
 };
 
 // Candidate name -> its mentions, files ascending. Keys and lines point into the RepoIndex.
