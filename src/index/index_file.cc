@@ -31,7 +31,7 @@ Status read_source_file(const std::string& full_path, std::string& text) {
 namespace {
 
 // A worker keeps a buffer of this size between files; one for a rare huge file is let go.
-constexpr size_t kKeptBufferBytes = 8u << 20;
+constexpr size_t kKeptBufferBytes = 1u << 20;
 
 }  // namespace
 
