@@ -1,8 +1,10 @@
-#include "index/unbound_calls.h"
+#include "index/plain_calls.h"
 
 #include <algorithm>
 #include <span>
 #include <vector>
+
+#include "index/scope_lookup.h"
 
 namespace lw {
 namespace {
@@ -19,9 +21,22 @@ bool bound_on_path(const FileIndex& f, ScopeId scope, Atom name, std::span<const
   return f.imports.count(name) || std::binary_search(top_level.begin(), top_level.end(), name);
 }
 
+// Whether the call's name, looked up as the resolver does, can name a function of the
+// repository: the one a function on the path defines, one imported there, or whatever the
+// module's names make it.
+bool may_reach_a_function(const FileIndex& f, const CallSite& call, Atom name, std::span<const Atom> top_level) {
+  const ScopeLookup found = lookup_in_functions(f.scopes, call.scope, name);
+  if (std::holds_alternative<scope_lookup::LocalFunction>(found)) return true;
+  if (const auto* import = std::get_if<scope_lookup::Import>(&found)) {
+    return std::holds_alternative<binding::Imported>(import->binding);
+  }
+  if (std::holds_alternative<scope_lookup::Local>(found)) return false;
+  return bound_on_path(f, call.scope, name, top_level);
+}
+
 }  // namespace
 
-void drop_unbound_plain_calls(FileIndex& out) {
+void drop_plain_calls_reaching_nothing(FileIndex& out) {
   if (out.has_star_import || out.calls.empty()) return;
   std::vector<Atom> top_level;
   top_level.reserve(out.top_level.size());
@@ -37,7 +52,7 @@ void drop_unbound_plain_calls(FileIndex& out) {
   for (size_t i = 0; i < out.calls.size(); ++i) {
     const CallSite& call = out.calls[i];
     const auto* plain = std::get_if<callee::Plain>(&call.callee);
-    if (plain && !body_call[i] && !bound_on_path(out, call.scope, plain->name, top_level)) continue;
+    if (plain && !body_call[i] && !may_reach_a_function(out, call, plain->name, top_level)) continue;
     moved_to[i] = static_cast<CallId>(kept);
     out.calls[kept++] = call;
   }

@@ -27,7 +27,7 @@
 #include "git/diff.h"
 #include "index/index_file.h"
 #include "index/merge.h"
-#include "index/unbound_calls.h"
+#include "index/plain_calls.h"
 #include "report/check_id.h"
 #include "report/terminal_text.h"
 #include "walk/walk.h"
@@ -74,7 +74,7 @@ void warn(std::string_view prefix, const Error& error) {
 
 // A file's outcome as the run holds it until the merge: without the calls no check follows.
 CachedOutcome held_until_merge(CachedOutcome&& outcome) {
-  if (auto* index = std::get_if<FileIndex>(&outcome.outcome)) drop_unbound_plain_calls(*index);
+  if (auto* index = std::get_if<FileIndex>(&outcome.outcome)) drop_plain_calls_reaching_nothing(*index);
   return std::move(outcome);
 }
 

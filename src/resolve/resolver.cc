@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "index/scope_lookup.h"
 
 namespace lw {
 
@@ -199,36 +200,16 @@ Resolution Resolver::resolve_called_name(FileId file, ScopeId scope, std::string
 }
 
 Resolution Resolver::in_scopes(FileId file, ScopeId scope, std::string_view name, bool stars) const {
-  const FileRecord& record = index_->files[file];
-  // Parents always precede their children, so the walk ends; the step bound only guards
-  // against a malformed record.
-  for (size_t steps = 0; scope != 0 && scope < record.scopes.size() && steps <= record.scopes.size(); ++steps) {
-    const Scope& s = record.scopes[scope];
-    // A class body does not enclose the functions defined in it.
-    if (s.kind == ScopeKind::Class) {
-      scope = s.parent;
-      continue;
+  const ScopeLookup found = lookup_in_functions(index_->files[file].scopes, scope, name);
+  if (auto* fn = std::get_if<scope_lookup::LocalFunction>(&found)) return resolution::Function{fn->id};
+  if (auto* import = std::get_if<scope_lookup::Import>(&found)) {
+    if (auto* mod = std::get_if<binding::Module>(&import->binding)) return resolution::Module{std::string(mod->module)};
+    if (auto* imported = std::get_if<binding::Imported>(&import->binding)) {
+      return resolve_in_module(imported->module, imported->name, 0);
     }
-    auto local = s.local_functions.find(name);
-    auto bound = s.bindings.find(name);
-    bool in_locals = local != s.local_functions.end();
-    bool in_bindings = bound != s.bindings.end();
-    if (in_locals && (in_bindings || binds_local(s, name))) return resolution::Unresolved{};
-    if (in_locals) {
-      if (local->second) return resolution::Function{*local->second};
-      return resolution::Unresolved{};
-    }
-    if (binds_local(s, name)) return resolution::Unresolved{};  // a parameter, a local variable or class
-    if (in_bindings) {
-      if (auto* mod = std::get_if<binding::Module>(&bound->second)) return resolution::Module{std::string(mod->module)};
-      if (auto* imported = std::get_if<binding::Imported>(&bound->second)) {
-        return resolve_in_module(imported->module, imported->name, 0);
-      }
-      return resolution::Unresolved{};  // a parameter, a local variable or class
-    }
-    scope = s.parent;
+    return resolution::Unresolved{};  // neither a module nor an imported name
   }
-  if (scope != 0) return resolution::Unresolved{};
+  if (std::holds_alternative<scope_lookup::Local>(found)) return resolution::Unresolved{};
   return module_level(file, name, stars);
 }
 
