@@ -25,9 +25,10 @@
 #include "config/config.h"
 #include "config/test_paths.h"
 #include "git/diff.h"
+#include "index/call_filter.h"
 #include "index/index_file.h"
 #include "index/merge.h"
-#include "index/plain_calls.h"
+#include "index/module_set.h"
 #include "report/check_id.h"
 #include "report/terminal_text.h"
 #include "walk/walk.h"
@@ -41,6 +42,8 @@ struct IndexInputs {
   std::vector<std::string> source_roots;
   GlobSet test_paths;
   IndexCache cache;
+  // Of both states in diff mode: a call into a module either holds is followed in both.
+  ModuleSet modules;
   IndexContext context() const { return IndexContext{&source_roots, &test_paths}; }
 };
 
@@ -73,9 +76,19 @@ void warn(std::string_view prefix, const Error& error) {
 }
 
 // A file's outcome as the run holds it until the merge: without the calls no check follows.
-CachedOutcome held_until_merge(CachedOutcome&& outcome) {
-  if (auto* index = std::get_if<FileIndex>(&outcome.outcome)) drop_plain_calls_reaching_nothing(*index);
+CachedOutcome held_until_merge(CachedOutcome&& outcome, const ModuleSet& modules) {
+  if (auto* index = std::get_if<FileIndex>(&outcome.outcome)) drop_calls_reaching_nothing(*index, modules);
   return std::move(outcome);
+}
+
+// The modules of the walked Python files, and in diff mode those of the base texts too.
+ModuleSet repository_modules(const RepositoryFacts& facts, const BaseChanges& changes,
+                             const std::vector<std::string>& source_roots) {
+  std::vector<std::string> paths;
+  paths.reserve(facts.python_files.size() + changes.texts.size());
+  for (const auto& file : facts.python_files) paths.push_back(file.path);
+  for (const auto& [path, text] : changes.texts) paths.push_back(path);
+  return ModuleSet(paths, source_roots);
 }
 
 // Indexes every walked Python file on the pool and builds the snapshot in walk order; the
@@ -88,7 +101,8 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
   std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
       files.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t i) {
-        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, files[i].full_path, files[i].path));
+        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, files[i].full_path, files[i].path),
+                                inputs.modules);
       });
   Snapshot snapshot;
   for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -133,7 +147,8 @@ Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, cons
   std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
       to_index.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t i) {
-        return held_until_merge(index_text_cached(inputs.cache, parser, ctx, to_index[i]->first, to_index[i]->second));
+        return held_until_merge(index_text_cached(inputs.cache, parser, ctx, to_index[i]->first, to_index[i]->second),
+                                inputs.modules);
       });
   for (size_t i = 0; i < outcomes.size(); ++i) {
     kept.push_back(std::move(outcomes[i].entry));
@@ -225,7 +240,8 @@ Result<std::vector<Finding>> find_introduced(const Cli& cli, const RepositoryRoo
 
   const std::vector<std::string> test_paths =
       test_path_globs(config.test_paths, config.pytest_dirs, config.extend_test_paths);
-  IndexInputs inputs{source_roots(facts), GlobSet(test_paths), IndexCache()};
+  IndexInputs inputs{source_roots(facts), GlobSet(test_paths), IndexCache(), ModuleSet()};
+  inputs.modules = repository_modules(facts, changes, inputs.source_roots);
   if (std::optional<std::string> dir = cache_dir(cli, config, root)) {
     inputs.cache = IndexCache::open(std::move(*dir), index_inputs_fingerprint(inputs.source_roots, test_paths));
   }

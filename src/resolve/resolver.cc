@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "index/module_set.h"
 #include "index/scope_lookup.h"
 
 namespace lw {
@@ -28,6 +29,8 @@ Resolution from_top_level(const TopLevelEntry& entry, Atom name, FileId file) {
 
 // Names of modules outside the repository that mean something to the checks.
 Resolution well_known(std::string_view module, std::string_view name) {
+  // The calls filtered out before the merge pass these modules by: see index/call_filter.h.
+  if (!is_known_outside_module(module)) return resolution::External{};
   if (module == "abc") {
     if (name == "ABC") return resolution::Abc{};
     if (name == "ABCMeta") return resolution::AbcMeta{};
