@@ -88,8 +88,9 @@ class Resolver {
   Resolution in_scopes(FileId file, ScopeId scope, std::string_view name, bool stars) const;
 
   const RepoIndex* index_;
-  std::unordered_map<std::string, ModuleEntry, TextHash, std::equal_to<>> modules_;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> package_prefixes_;
+  // Views of the index's module names (and of their heads), which live as long as it does.
+  std::unordered_map<std::string_view, ModuleEntry, TextHash, std::equal_to<>> modules_;
+  std::unordered_set<std::string_view, TextHash, std::equal_to<>> package_prefixes_;
 };
 
 }  // namespace lw
