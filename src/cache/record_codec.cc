@@ -316,6 +316,8 @@ class Decoder {
       set_alternative<T>(v, varint(), std::make_index_sequence<std::variant_size_v<T>>{});
     } else if constexpr (std::is_same_v<T, ArgList>) {
       v = ArgList::keep(arena_, get_items<CallArg>(), 0);
+    } else if constexpr (std::is_same_v<T, List<Param>>) {
+      v = keep_params(arena_, get_items<Param>());
     } else if constexpr (IsList<T>::value) {
       using Item = std::remove_cvref_t<decltype(*v.begin())>;
       v = T::keep(arena_, get_items<Item>());

@@ -159,9 +159,9 @@ const Atom* Arena::share_atoms(std::span<const Atom> items) {
   return at;
 }
 
-const uint8_t* Arena::share_bytes(std::span<const uint8_t> bytes) {
+const uint8_t* Arena::share_bytes(std::span<const uint8_t> bytes, size_t align) {
   if (bytes.size() > kLargeItem) {  // rare, and not worth a look up
-    auto* at = static_cast<uint8_t*>(allocate(bytes.size(), 1));
+    auto* at = static_cast<uint8_t*>(allocate(bytes.size(), align));
     std::memcpy(at, bytes.data(), bytes.size());
     return at;
   }
@@ -176,10 +176,11 @@ const uint8_t* Arena::share_bytes(std::span<const uint8_t> bytes) {
   size_t i = hash & mask;
   for (; byte_slots_[i]; i = (i + 1) & mask) {
     const SharedBytes& slot = byte_slots_[i];
-    if (slot.hash == hash && slot.size == bytes.size() && std::memcmp(slot.bytes, bytes.data(), bytes.size()) == 0)
+    if (slot.hash == hash && slot.size == bytes.size() && reinterpret_cast<uintptr_t>(slot.bytes) % align == 0 &&
+        std::memcmp(slot.bytes, bytes.data(), bytes.size()) == 0)
       return slot.bytes;
   }
-  auto* at = static_cast<uint8_t*>(allocate(bytes.size(), 1));
+  auto* at = static_cast<uint8_t*>(allocate(bytes.size(), align));
   std::memcpy(at, bytes.data(), bytes.size());
   byte_slots_[i] = SharedBytes{at, static_cast<uint32_t>(bytes.size()), hash};
   ++shared_bytes_;

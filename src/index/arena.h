@@ -41,9 +41,10 @@ class Arena {
   // keeps each such list once instead of once per occurrence. `items` is not empty.
   const Atom* share_atoms(std::span<const Atom> items);
 
-  // A copy of `bytes` (not empty), the same copy for the same bytes unless the lookup table has
-  // started afresh in between: for records that lay out their own bytes and often repeat.
-  const uint8_t* share_bytes(std::span<const uint8_t> bytes);
+  // A copy of `bytes` (not empty) aligned to `align`, the same copy for the same bytes unless
+  // the lookup table has started afresh in between: for records that lay out their own bytes
+  // and often repeat.
+  const uint8_t* share_bytes(std::span<const uint8_t> bytes, size_t align = 1);
 
   // A copy of `items` kept by the arena. Only plain records (atoms, spans, numbers) qualify.
   template <class T>
@@ -136,6 +137,20 @@ class List {
     return out;
   }
   static List keep(Arena& arena, const std::vector<T>& items) { return keep(arena, std::span<const T>(items)); }
+  // The same, kept once by the arena for every equal list (see Arena::share_bytes). Equal lists
+  // must be equal bytes: items without padding, or with padding the caller has zeroed.
+  static List shared(Arena& arena, std::span<const T> items) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    if (items.empty()) return {};
+    constexpr size_t head = alignof(T) > sizeof(uint64_t) ? alignof(T) : sizeof(uint64_t);
+    std::vector<uint8_t> image(head + items.size_bytes(), 0);
+    const uint64_t count = items.size();
+    std::memcpy(image.data() + head - sizeof count, &count, sizeof count);
+    std::memcpy(image.data() + head, items.data(), items.size_bytes());
+    List out;
+    out.items_ = reinterpret_cast<const T*>(arena.share_bytes(image, head) + head);
+    return out;
+  }
 
   size_t size() const {
     if (!items_) return 0;

@@ -606,7 +606,7 @@ Entered Walk::on_function(const At& at) {
                      : decorators.class_method ? MethodKind::ClassMethod
                                                : MethodKind::Instance;
   }
-  fd.params = List<Param>::keep(arena_, read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
+  fd.params = keep_params(arena_, read_parameters(s_, s_.field(n, g_.f_parameters), text_limit(), fd.any_param));
   TSNode returns = s_.field(n, g_.f_return_type);
   fd.returns_bool = !ts_node_is_null(returns) && s_.text_of(returns) == "bool";
 

@@ -1,7 +1,9 @@
 #include "index/records.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace lw {
 
@@ -31,6 +33,19 @@ const Mention* find_mention(const MentionTable& mentions, std::string_view word)
 }
 
 }  // namespace
+
+List<Param> keep_params(Arena& arena, std::span<const Param> params) {
+  const bool defaults = std::any_of(params.begin(), params.end(), [](const Param& p) { return p.default_value; });
+  if (defaults) return List<Param>::keep(arena, params);
+  // Zeroed, then filled field by field: equal lists must be equal bytes, padding included.
+  std::vector<Param> clean(params.size());
+  std::memset(static_cast<void*>(clean.data()), 0, clean.size() * sizeof(Param));
+  for (size_t i = 0; i < params.size(); ++i) {
+    clean[i].name = params[i].name;
+    clean[i].kind = params[i].kind;
+  }
+  return List<Param>::shared(arena, clean);
+}
 
 LineList mention_lines(const MentionTable& mentions, std::string_view word) {
   const Mention* found = find_mention(mentions, word);

@@ -122,6 +122,10 @@ struct Param {
   ParamKind kind = ParamKind::PositionalOrKeyword;
 };
 
+// A function's parameters as the index keeps them: a list without defaults (most of them, and
+// most alike: `(self)`, `(self, other)`) is kept once by the arena for every equal list.
+List<Param> keep_params(Arena& arena, std::span<const Param> params);
+
 struct FunctionDef {
   std::optional<ClassId> class_id;  // the `class` field: set for methods
   std::optional<CallId> body_call;

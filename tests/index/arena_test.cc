@@ -1,4 +1,5 @@
 // The arena that keeps a file's records, its atoms, and the tables and names built in it.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,56 @@ TEST(Arena, SharesEqualAtomListsOnce) {
   const DottedName fresh = keep({a, b});
   EXPECT_NE(fresh.begin(), late.begin());
   EXPECT_EQ(texts(fresh), "a.b");
+}
+
+// Shared bytes come back equal and aligned as asked, once per distinct content: a copy that is
+// not aligned enough for a later request is not handed out for it.
+TEST(Arena, SharesEqualBytesOnceAtTheirAlignment) {
+  Arena arena(256 << 10);
+  const std::vector<uint8_t> a = {1, 2, 3}, b = {1, 2, 4}, big(5000, 7);
+  const uint8_t* first = arena.share_bytes(a);
+  EXPECT_EQ(arena.share_bytes(a), first);
+  EXPECT_NE(arena.share_bytes(b), first);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + 3), a);
+  for (size_t align : {size_t{2}, size_t{8}, size_t{16}}) {
+    const uint8_t* at = arena.share_bytes(a, align);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % align, 0u) << align;
+    EXPECT_EQ(std::vector<uint8_t>(at, at + 3), a);
+  }
+  const uint8_t* large = arena.share_bytes(big, 8);  // past the size looked up: a copy each time
+  EXPECT_EQ(std::vector<uint8_t>(large, large + big.size()), big);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % 8, 0u);
+}
+
+// Parameter lists without defaults are kept once, whatever padding the caller's copies carry;
+// a list with a default is its own.
+TEST(Arena, KeepsEqualParameterListsWithoutDefaultsOnce) {
+  Arena arena;
+  auto params = [&](std::vector<std::string> names, uint8_t garbage, const ExprValue* dflt = nullptr) {
+    std::vector<Param> out(names.size());
+    std::memset(static_cast<void*>(out.data()), garbage, out.size() * sizeof(Param));
+    for (size_t i = 0; i < names.size(); ++i) {
+      out[i].default_value = i + 1 == names.size() ? dflt : nullptr;
+      out[i].name = arena.intern(names[i]);
+      out[i].kind = i == 0 ? ParamKind::PositionalOrKeyword : ParamKind::KeywordOnly;
+    }
+    return out;
+  };
+  auto show = [](const List<Param>& list) {
+    std::string out;
+    for (const Param& p : list)
+      out += std::string(p.name) + "/" + std::to_string(int(p.kind)) + (p.default_value ? "=d " : " ");
+    return out;
+  };
+  const List<Param> self = keep_params(arena, params({"self", "other"}, 0xAB));
+  EXPECT_EQ(keep_params(arena, params({"self", "other"}, 0x5C)).begin(), self.begin());
+  EXPECT_EQ(show(self), "self/1 other/2 ");
+  EXPECT_NE(keep_params(arena, params({"self"}, 0)).begin(), self.begin());
+  const ExprValue none{value_form::Other{}, arena.intern("None"), 1};
+  const List<Param> with_default = keep_params(arena, params({"self", "other"}, 0, &none));
+  EXPECT_NE(with_default.begin(), self.begin());
+  EXPECT_EQ(show(with_default), "self/1 other/2=d ");
+  EXPECT_TRUE(keep_params(arena, {}).empty());
 }
 
 TEST(AtomTable, FindsEveryKeyByAtomOrTextAndNothingElse) {
