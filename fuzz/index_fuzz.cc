@@ -66,7 +66,12 @@ void check_index(const FileIndex& f, std::string_view text) {
     if (t.kind == TopLevelKind::Function) require(t.id < functions, "top-level function id");
   }
   for (const GetattrSite& g : f.getattr_sites) require(g.scope < scopes, "getattr scope");
-  for (const auto& [word, lines] : f.mentions) {
+  const List<Atom>& words = f.mentions.without_lines;
+  for (size_t i = 0; i < words.size(); ++i) {
+    require(i == 0 || words[i - 1] < words[i], "words without lines sorted and unique");
+    require(mention_lines(f.mentions, words[i]).empty(), "a word both with and without lines");
+  }
+  for (const auto& [word, lines] : f.mentions.with_lines) {
     require(!lines.empty(), "mention without a line");
     uint32_t before = 0;
     for (uint32_t line : lines) {

@@ -35,6 +35,7 @@ const Mention* find_mention(const MentionTable& mentions, std::string_view word)
 }  // namespace
 
 List<Param> keep_params(Arena& arena, std::span<const Param> params) {
+  if (params.empty()) return {};
   const bool defaults = std::any_of(params.begin(), params.end(), [](const Param& p) { return p.default_value; });
   if (defaults) return List<Param>::keep(arena, params);
   // Zeroed, then filled field by field: equal lists must be equal bytes, padding included.
