@@ -35,10 +35,11 @@ class Arena {
   // The same, for a caller that has already taken `hash`, which must be hash_text(text).
   Atom intern(std::string_view text, uint64_t hash);
 
-  // A list of `items` laid out as List<Atom> reads it: the same list for the same atoms, unless
-  // the lookup table has started afresh in between. Name parts and local names repeat all
-  // over a repository (`self.x`, `os.path`, a method whose only local is `self`): a worker
-  // keeps each such list once instead of once per occurrence. `items` is not empty.
+  // A list of `items` laid out as List<Atom> reads it: for a short list the same list for the
+  // same atoms, unless the lookup table has started afresh in between. Name parts and local
+  // names repeat all over a repository (`self.x`, `os.path`, a method whose only local is
+  // `self`): a worker keeps each such list once instead of once per occurrence. A long list
+  // (a file's words) is one of a kind and only copied. `items` is not empty.
   const Atom* share_atoms(std::span<const Atom> items);
 
   // A copy of `bytes` (not empty) aligned to `align`, the same copy for the same bytes unless
@@ -122,7 +123,8 @@ template <class T>
 class List {
  public:
   List() = default;
-  // A copy of `items` kept by `arena`; no items give the empty list.
+  // A copy of `items` kept by `arena`, shared with every equal list of atoms it keeps (see
+  // Arena::share_atoms); no items give the empty list.
   static List keep(Arena& arena, std::span<const T> items) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     List out;
