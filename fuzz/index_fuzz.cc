@@ -29,6 +29,16 @@ void check_callee(const Callee& callee, size_t classes) {
   if (const auto* s = std::get_if<callee::SuperMethod>(&callee)) require(s->class_id < classes, "super call class");
 }
 
+// A definition's owner comes before it, on an earlier line: the cache refuses records where it
+// does not, as following such owners might never end.
+void check_owner(const FileIndex& f, Owner owner, uint32_t line) {
+  if (owner.kind == Owner::Kind::Class) {
+    require(owner.id < f.classes.size() && f.classes[owner.id].line < line, "owner class");
+  } else if (owner.kind == Owner::Kind::Function) {
+    require(owner.id < f.functions.size() && f.functions[owner.id].line < line, "owner function");
+  }
+}
+
 // Every id a record holds points inside the file's own tables, and every line inside the text:
 // the resolver and the checks index their tables with them unchecked.
 void check_index(const FileIndex& f, std::string_view text) {
@@ -47,12 +57,14 @@ void check_index(const FileIndex& f, std::string_view text) {
   for (const ClassDef& c : f.classes) {
     require(c.file == 0, "class file");
     check_line(c.line, last, "class line");
+    check_owner(f, c.owner, c.line);
   }
   for (const FunctionDef& fn : f.functions) {
     require(fn.file == 0, "function file");
     require(!fn.class_id || *fn.class_id < classes, "method class id");
     require(!fn.body_call || *fn.body_call < calls, "body call id");
     check_line(fn.line, last, "function line");
+    check_owner(f, fn.owner, fn.line);
     require(fn.end_line >= fn.line && fn.end_line <= last, "function end line");
   }
   for (const CallSite& c : f.calls) {

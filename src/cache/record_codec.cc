@@ -56,9 +56,13 @@ void fields(IO& io, TopLevelEntry& t) {
   io(t.kind, t.id);
 }
 template <class IO>
+void fields(IO& io, Owner& o) {
+  io(o.kind, o.id);
+}
+template <class IO>
 void fields(IO& io, ClassDef& c) {
-  io(c.name, c.qualified_name, c.bases, c.metaclass, c.file, c.line, c.method_names, c.abstract_method_names,
-     c.top_level, c.keep);
+  io(c.name, c.owner, c.bases, c.metaclass, c.file, c.line, c.method_names, c.abstract_method_names, c.top_level,
+     c.keep);
 }
 template <class IO>
 void fields(IO& io, value_form::Literal& v) {
@@ -80,7 +84,7 @@ void fields(IO& io, Param& p) {
 }
 template <class IO>
 void fields(IO& io, FunctionDef& f) {
-  io(f.class_id, f.body_call, f.one_liner, f.returns_bool, f.nested, f.any_param, f.name, f.qualified_name, f.params,
+  io(f.class_id, f.body_call, f.one_liner, f.returns_bool, f.nested, f.any_param, f.name, f.owner, f.params,
      f.decorators, f.file, f.line, f.end_line, f.abstract, f.is_async, f.keep, f.method_kind);
 }
 template <class IO>
@@ -144,6 +148,7 @@ constexpr uint64_t enum_max(TopLevelKind) { return 3; }
 constexpr uint64_t enum_max(MethodKind) { return 3; }
 constexpr uint64_t enum_max(ParamKind) { return 4; }
 constexpr uint64_t enum_max(ScopeKind) { return 1; }
+constexpr uint64_t enum_max(Owner::Kind) { return 2; }
 
 // ---- shapes ----------------------------------------------------------------------------------
 
@@ -486,6 +491,17 @@ bool call_ids_in_range(const FileIndex& f) {
   return true;
 }
 
+// A definition's owner is written before it, on an earlier line: following owners ends.
+template <class Def>
+bool owner_in_range(const FileIndex& f, const Def& def) {
+  switch (def.owner.kind) {
+    case Owner::Kind::None: return true;
+    case Owner::Kind::Class: return def.owner.id < f.classes.size() && f.classes[def.owner.id].line < def.line;
+    case Owner::Kind::Function: return def.owner.id < f.functions.size() && f.functions[def.owner.id].line < def.line;
+  }
+  return false;
+}
+
 bool ids_in_range(const FileIndex& f) {
   const size_t scopes = f.scopes.size(), classes = f.classes.size(), functions = f.functions.size(),
                calls = f.calls.size();
@@ -493,7 +509,10 @@ bool ids_in_range(const FileIndex& f) {
   auto below = [](const auto& id, size_t size) { return !id || *id < size; };
   auto all_of = [](const auto& items, auto pred) { return std::all_of(items.begin(), items.end(), pred); };
   return all_of(f.functions,
-                [&](const FunctionDef& fn) { return below(fn.class_id, classes) && below(fn.body_call, calls); }) &&
+                [&](const FunctionDef& fn) {
+                  return below(fn.class_id, classes) && below(fn.body_call, calls) && owner_in_range(f, fn);
+                }) &&
+         all_of(f.classes, [&](const ClassDef& c) { return owner_in_range(f, c); }) &&
          all_of(f.top_level,
                 [&](const TopLevelName& t) {
                   return (t.kind != TopLevelKind::Class || t.id < classes) &&

@@ -64,8 +64,7 @@ struct State {
   bool module_level = true;
   bool main_guard = false;
   // The innermost enclosing definition, whose qualified name prefixes the names defined in it.
-  enum class Owner : uint8_t { None, Class, Function } owner = Owner::None;
-  uint32_t owner_id = 0;
+  Owner owner;
   std::optional<BodyCall> body_call;  // set in the body of a function whose body is a single call
 };
 
@@ -180,7 +179,6 @@ class Walk {
   void note_dispatch(TSNode call, const State& st);
   void bind_target(TSNode identifier, bool constant, StateId state);
   void collect_all(TSNode n);
-  Atom qualified(const State& st, Atom name) const;
   StateId push_state(const State& st);
   ScopeId new_scope(const Scope& scope);
   void build_tables();
@@ -555,7 +553,7 @@ Entered Walk::on_class(const At& at) {
   const State st = states_[at.state];
   ClassDef cd;
   cd.name = arena_.intern(s_.text_of(name));
-  cd.qualified_name = qualified(st, cd.name);
+  cd.owner = st.owner;
 
   read_class_header(s_, n, cd);
   cd.line = line_of(n);
@@ -579,8 +577,7 @@ Entered Walk::on_class(const At& at) {
   inner.scope = new_scope(scope);
   inner.module_level = false;
   inner.main_guard = st.main_guard;
-  inner.owner = State::Owner::Class;
-  inner.owner_id = id;
+  inner.owner = Owner{Owner::Kind::Class, id};
   return {&rule::kClass, at.state, push_state(inner), false, true};
 }
 
@@ -591,7 +588,7 @@ Entered Walk::on_function(const At& at) {
   const State st = states_[at.state];
   FunctionDef fd;
   fd.name = arena_.intern(s_.text_of(name));
-  fd.qualified_name = qualified(st, fd.name);
+  fd.owner = st.owner;
 
   TSNode decorated = s_.is(at.parent, g_.decorated_definition) ? at.parent : TSNode{};
   Decorators decorators = read_decorators(s_, decorated);
@@ -614,8 +611,7 @@ Entered Walk::on_function(const At& at) {
   State inner;
   inner.module_level = false;
   inner.main_guard = st.main_guard;
-  inner.owner = State::Owner::Function;
-  inner.owner_id = id;
+  inner.owner = Owner{Owner::Kind::Function, id};
   TSNode body = s_.field(n, g_.f_body);
   if (!ts_node_is_null(body)) {
     BodyShape shape = read_body_shape(s_, body);
@@ -711,17 +707,6 @@ void Walk::collect_all(TSNode n) {
     if (is_identifier(*value)) out_.all_names.push_back(arena_.intern(*value));
     return false;
   });
-}
-
-Atom Walk::qualified(const State& st, Atom name) const {
-  const Atom* prefix = nullptr;
-  if (st.owner == State::Owner::Class) prefix = &out_.classes[st.owner_id].qualified_name;
-  if (st.owner == State::Owner::Function) prefix = &out_.functions[st.owner_id].qualified_name;
-  if (!prefix) return name;
-  std::string q(prefix->view());
-  q += '.';
-  q += name.view();
-  return arena_.intern(q);
 }
 
 StateId Walk::push_state(const State& st) {

@@ -94,15 +94,24 @@ FileRecord file_record(F& f, const Base& base, Arena& own) {
   return r;
 }
 
+void rebase(Owner& owner, const Base& base) {
+  if (owner.kind == Owner::Kind::Class) owner.id += base.classes;
+  if (owner.kind == Owner::Kind::Function) owner.id += base.functions;
+}
+
 // Appends the file's records with their ids rebased.
 template <class F>
 void append_file(F& f, const Base& base, Arena& own, RepoIndex& repo) {
   std::vector<ClassDef> classes = take(f.classes);
-  for (ClassDef& c : classes) c.file = base.file;
+  for (ClassDef& c : classes) {
+    c.file = base.file;
+    rebase(c.owner, base);
+  }
   repo.classes.append(std::move(classes));
   std::vector<FunctionDef> functions = take(f.functions);
   for (FunctionDef& d : functions) {
     d.file = base.file;
+    rebase(d.owner, base);
     if (d.class_id) *d.class_id += base.classes;
     if (d.body_call) *d.body_call += base.calls;
   }

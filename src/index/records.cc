@@ -25,6 +25,30 @@ bool binds(const Scope& scope, std::string_view name) { return scope.bindings.co
 
 namespace {
 
+// Walks up the owners (as many as the nesting is deep, so not recursively) and joins their
+// names outermost first.
+template <class Index>
+std::string qualified(const Index& index, Atom name, Owner owner) {
+  std::vector<Atom> names{name};
+  while (owner.kind != Owner::Kind::None) {
+    if (owner.kind == Owner::Kind::Class) {
+      const ClassDef& cls = index.classes[owner.id];
+      names.push_back(cls.name);
+      owner = cls.owner;
+    } else {
+      const FunctionDef& fn = index.functions[owner.id];
+      names.push_back(fn.name);
+      owner = fn.owner;
+    }
+  }
+  std::string out;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (!out.empty()) out += '.';
+    out += it->view();
+  }
+  return out;
+}
+
 const Mention* find_mention(const MentionTable& mentions, std::string_view word) {
   const List<Mention>& with = mentions.with_lines;
   auto it = std::lower_bound(with.begin(), with.end(), word,
@@ -33,6 +57,15 @@ const Mention* find_mention(const MentionTable& mentions, std::string_view word)
 }
 
 }  // namespace
+
+std::string qualified_name(const FileIndex& file, const ClassDef& cls) { return qualified(file, cls.name, cls.owner); }
+std::string qualified_name(const FileIndex& file, const FunctionDef& fn) { return qualified(file, fn.name, fn.owner); }
+std::string qualified_name(const RepoIndex& index, const ClassDef& cls) {
+  return qualified(index, cls.name, cls.owner);
+}
+std::string qualified_name(const RepoIndex& index, const FunctionDef& fn) {
+  return qualified(index, fn.name, fn.owner);
+}
 
 List<Param> keep_params(Arena& arena, std::span<const Param> params) {
   if (params.empty()) return {};

@@ -101,9 +101,18 @@ struct TopLevelEntry {
   uint32_t id = 0;
 };
 
+// The class or function a definition is written in directly: its qualified name is the owner's
+// and its own name, dotted. Kept instead of the qualified name itself, which every definition
+// of a repository would otherwise store as a text of its own, for the few that are reported.
+struct Owner {
+  enum class Kind : uint8_t { None = 0, Class = 1, Function = 2 };
+  Kind kind = Kind::None;
+  uint32_t id = 0;  // ClassId or FunctionId
+};
+
 struct ClassDef {
   Atom name;
-  Atom qualified_name;
+  Owner owner;
   List<DottedName> bases;  // an empty entry for a base that is not a dotted name
   std::optional<DottedName> metaclass;
   FileId file = 0;
@@ -134,7 +143,7 @@ struct FunctionDef {
   bool nested = false;
   bool any_param = false;
   Atom name;
-  Atom qualified_name;
+  Owner owner;
   List<Param> params;
   List<Atom> decorators;  // dotted names joined
   FileId file = 0;
@@ -261,6 +270,11 @@ struct FileRecord {
   std::vector<Atom> exports;  // the file's own `__all__` names, sorted, unique
 };
 
+// The dotted names of a definition and its owners, outermost first (`Outer.method`); the ids
+// of the owners are those of the file's own lists.
+std::string qualified_name(const FileIndex& file, const ClassDef& cls);
+std::string qualified_name(const FileIndex& file, const FunctionDef& fn);
+
 using NameSet = LayeredSet<AtomSet>;
 
 struct RepoIndex {
@@ -283,5 +297,9 @@ struct RepoIndex {
   NameSet value_uses;
   NameSet unindexed_words;
 };
+
+// The same for a definition of the repository index, whose owners' ids are the index's.
+std::string qualified_name(const RepoIndex& index, const ClassDef& cls);
+std::string qualified_name(const RepoIndex& index, const FunctionDef& fn);
 
 }  // namespace lw

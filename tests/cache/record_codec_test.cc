@@ -64,8 +64,12 @@ TEST(RecordCodec, AnOutcomeReadsBackToTheSameBytes) {
   EXPECT_EQ(back.path, "pkg/mod.py");
   EXPECT_EQ(back.arena, arena);
   EXPECT_EQ(back.module_names, original.module_names);
-  EXPECT_EQ(back.functions.size(), original.functions.size());
-  EXPECT_EQ(back.functions.back().qualified_name, original.functions.back().qualified_name);
+  ASSERT_EQ(back.functions.size(), original.functions.size());
+  // Qualified names are built from the owners the records keep: a method's nested function too.
+  std::vector<std::string> names;
+  for (const FunctionDef& fn : back.functions) names.push_back(qualified_name(back, fn));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Base.go", "Base.make", "Impl.go", "Impl.go.inner", "Impl.helper", "run"}));
   // Written again, the records give the very same bytes: nothing was lost on the way.
   EXPECT_EQ(encode_outcome(*decoded), bytes);
 
@@ -96,7 +100,51 @@ TEST(RecordCodec, DamagedBytesAreRefusedOrHarmless) {
   for (int i = 0; i < 3000; ++i) {
     std::string damaged = bytes;
     damaged[random() % damaged.size()] ^= static_cast<char>(1 << (random() % 8));
-    if (std::optional<FileOutcome> d = decode_outcome(damaged, arena, "mod.py")) (void)encode_outcome(*d);
+    std::optional<FileOutcome> d = decode_outcome(damaged, arena, "mod.py");
+    if (!d) continue;
+    (void)encode_outcome(*d);
+    // Owners lead to earlier definitions only, so a name always ends.
+    if (const auto* index = std::get_if<FileIndex>(&*d)) {
+      for (const FunctionDef& fn : index->functions) (void)qualified_name(*index, fn);
+      for (const ClassDef& c : index->classes) (void)qualified_name(*index, c);
+    }
+  }
+}
+
+// Records that no index holds are refused even when their bytes are sound: an owner that is
+// out of range, or is not written before the definition, would send a name out of bounds or
+// round in circles.
+TEST(RecordCodec, OwnersThatDoNotComeFirstAreRefused) {
+  const FileIndex original = test::must_index(kModule);
+  const FunctionId inner = 3, go = 2;  // Impl.go.inner and Impl.go
+  ASSERT_EQ(qualified_name(original, original.functions[inner]), "Impl.go.inner");
+  struct Case {
+    const char* what;
+    void (*damage)(FileIndex&);
+  };
+  const Case cases[] = {
+      {"function past the end",
+       [](FileIndex& f) {
+         f.functions[inner].owner = {Owner::Kind::Function, 99};
+       }},
+      {"class past the end",
+       [](FileIndex& f) {
+         f.classes[0].owner = {Owner::Kind::Class, 99};
+       }},
+      {"itself",
+       [](FileIndex& f) {
+         f.functions[go].owner = {Owner::Kind::Function, go};
+       }},
+      {"a later definition",
+       [](FileIndex& f) {
+         f.functions[go].owner = {Owner::Kind::Function, inner};
+       }},
+  };
+  auto arena = std::make_shared<Arena>();
+  for (const Case& c : cases) {
+    FileIndex damaged = original;
+    c.damage(damaged);
+    EXPECT_FALSE(decode_outcome(encode_outcome(FileOutcome(damaged)), arena, "mod.py")) << c.what;
   }
 }
 

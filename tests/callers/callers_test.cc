@@ -353,7 +353,7 @@ TEST(Callers, BuiltNamesReachTheClassFamilyOrEveryFunction) {
   Callers callers(repo.index);
   std::set<std::string> exempt;
   for (FunctionId f = 0; f < repo.index.functions.size(); ++f) {
-    if (callers.is_dispatch_exempt(f)) exempt.insert(std::string(repo.index.functions[f].qualified_name));
+    if (callers.is_dispatch_exempt(f)) exempt.insert(qualified_name(repo.index, repo.index.functions[f]));
   }
   // Mid's family is Base above and Low below; Child is a sibling branch.
   EXPECT_EQ(exempt, (std::set<std::string>{"Base._memo_base", "Child._memo_child", "Grand._memo_grand", "Base.do_base",
@@ -384,7 +384,7 @@ TEST(Callers, GetattrReachesClassMethodsOrModuleFunctions) {
   Callers callers(repo.index);
   std::set<std::string> exempt;
   for (FunctionId f = 0; f < repo.index.functions.size(); ++f) {
-    if (callers.is_getattr_exempt(f)) exempt.insert(std::string(repo.index.functions[f].qualified_name));
+    if (callers.is_getattr_exempt(f)) exempt.insert(qualified_name(repo.index, repo.index.functions[f]));
   }
   EXPECT_EQ(exempt, (std::set<std::string>{"Registry.a", "Registry.b", "on_x"}));
 }

@@ -58,7 +58,7 @@ std::set<std::string> exempt_names(const test::IndexedRepo& repo, const Config& 
   for (FunctionId f = 0; f < repo.index.functions.size(); ++f) {
     if (is_exempt(callers, f, cfg)) {
       const auto& fn = repo.index.functions[f];
-      out.insert(repo.index.files[fn.file].path + ":" + fn.qualified_name);
+      out.insert(repo.index.files[fn.file].path + ":" + qualified_name(repo.index, fn));
     }
   }
   return out;

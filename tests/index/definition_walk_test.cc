@@ -19,7 +19,7 @@ using test::SnippetOptions;
 
 const FunctionDef* function(const FileIndex& f, const std::string& qualified) {
   for (const auto& fn : f.functions) {
-    if (fn.qualified_name == qualified) return &fn;
+    if (qualified_name(f, fn) == qualified) return &fn;
   }
   ADD_FAILURE() << "no function " << qualified;
   return nullptr;
@@ -27,7 +27,7 @@ const FunctionDef* function(const FileIndex& f, const std::string& qualified) {
 
 const ClassDef* class_def(const FileIndex& f, const std::string& qualified) {
   for (const auto& c : f.classes) {
-    if (c.qualified_name == qualified) return &c;
+    if (qualified_name(f, c) == qualified) return &c;
   }
   ADD_FAILURE() << "no class " << qualified;
   return nullptr;

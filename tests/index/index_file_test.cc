@@ -120,7 +120,7 @@ TEST(IndexFile, ReadsRegularFiles) {
   EXPECT_EQ(f->path, "pkg/mod.py");
   EXPECT_EQ(f->module_names, std::vector<std::string>{"pkg.mod"});
   ASSERT_EQ(f->functions.size(), 1u);
-  EXPECT_EQ(f->functions[0].qualified_name, "load");
+  EXPECT_EQ(qualified_name(*f, f->functions[0]), "load");
 }
 
 // One worker indexes file after file into one arena, reading into one buffer; each file's

@@ -120,8 +120,9 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
   for (Atom word : mentions.without_lines) os << " mention " << word << "\n";
 }
 
-void dump_class(std::ostream& os, const ClassDef& c) {
-  os << "class " << c.qualified_name << " name=" << c.name << " file=" << c.file << " line=" << c.line
+template <class Index>
+void dump_class(std::ostream& os, const Index& index, const ClassDef& c) {
+  os << "class " << qualified_name(index, c) << " name=" << c.name << " file=" << c.file << " line=" << c.line
      << " top=" << c.top_level << " keep=" << int(c.keep) << " meta=" << (c.metaclass ? show(*c.metaclass) : "-")
      << " bases=";
   for (const auto& b : c.bases) os << "[" << show(b) << "]";
@@ -132,8 +133,9 @@ void dump_class(std::ostream& os, const ClassDef& c) {
   os << "\n";
 }
 
-void dump_function(std::ostream& os, const FunctionDef& f) {
-  os << "def " << f.qualified_name << " name=" << f.name
+template <class Index>
+void dump_function(std::ostream& os, const Index& index, const FunctionDef& f) {
+  os << "def " << qualified_name(index, f) << " name=" << f.name
      << " class=" << (f.class_id ? std::to_string(*f.class_id) : "-")
      << " body_call=" << (f.body_call ? std::to_string(*f.body_call) : "-") << " one_liner=" << f.one_liner
      << " bool=" << f.returns_bool << " nested=" << f.nested << " any=" << f.any_param << " file=" << f.file
@@ -160,8 +162,8 @@ std::string dump(const FileIndex& f) {
   std::ostringstream os;
   dump_head(os, f.path, f.module_names, f.scopes, f.imports, f.top_level_map, f.mentions, f.is_init, f.is_test,
             f.is_example, f.has_star_import);
-  for (const auto& c : f.classes) dump_class(os, c);
-  for (const auto& fn : f.functions) dump_function(os, fn);
+  for (const auto& c : f.classes) dump_class(os, f, c);
+  for (const auto& fn : f.functions) dump_function(os, f, fn);
   for (const auto& c : f.calls) dump_call(os, c);
   dump_list(os, "all", f.all_names);
   dump_list(os, "strings", f.string_names);
@@ -179,8 +181,8 @@ std::string dump(const RepoIndex& r) {
     dump_head(os, f.path, f.module_names, f.scopes, f.imports, f.top_level_map, f.mentions, f.is_init, f.is_test,
               f.is_example, f.has_star_import);
   }
-  for (const auto& c : r.classes) dump_class(os, c);
-  for (const auto& fn : r.functions) dump_function(os, fn);
+  for (const auto& c : r.classes) dump_class(os, r, c);
+  for (const auto& fn : r.functions) dump_function(os, r, fn);
   for (const auto& c : r.calls) dump_call(os, c);
   for (const auto& [file, g] : r.getattr_sites)
     os << "getattr " << file << " " << g.scope << " " << show(g.target) << "\n";

@@ -77,9 +77,9 @@ TEST(Merge, IdsAreRebasedInPathOrder) {
   EXPECT_EQ(r.classes[1].file, 1u);
 
   ASSERT_EQ(r.functions.size(), 4u);
-  EXPECT_EQ(r.functions[0].qualified_name, "fa");
+  EXPECT_EQ(qualified_name(r, r.functions[0]), "fa");
   EXPECT_EQ(r.functions[0].body_call, std::nullopt);  // two statements
-  EXPECT_EQ(r.functions[2].qualified_name, "B.m");
+  EXPECT_EQ(qualified_name(r, r.functions[2]), "B.m");
   EXPECT_EQ(r.functions[2].file, 1u);
   EXPECT_EQ(r.functions[2].class_id, ClassId(1));  // the method and its class agree
   EXPECT_EQ(r.functions[2].body_call, CallId(1));  // after a.py's one call
@@ -248,7 +248,7 @@ TEST(Merge, StatesStandOnOneMergeOfTheSharedRecords) {
   EXPECT_EQ(dump(states.current), current_alone);
   EXPECT_EQ(dump(states.base), base_alone);
   // The shared records are one copy, read by both; the snapshots' shares are all gone.
-  ASSERT_EQ(states.current.functions[0].qualified_name, "A.m");
+  ASSERT_EQ(qualified_name(states.current, states.current.functions[0]), "A.m");
   EXPECT_EQ(&states.current.functions[0], &states.base.functions[0]);
   EXPECT_EQ(&states.current.files[1], &states.base.files[1]);
   EXPECT_TRUE(shared_record.expired());
@@ -270,10 +270,10 @@ TEST(Merge, OwnRecordsOfAStateFollowTheSharedOnes) {
   for (const RepoIndex* r : {&states.current, &states.base}) {
     for (const FunctionDef& fn : r->functions) {
       if (fn.class_id) {
-        EXPECT_EQ(r->classes[*fn.class_id].file, fn.file) << fn.qualified_name;
+        EXPECT_EQ(r->classes[*fn.class_id].file, fn.file) << qualified_name(*r, fn);
       }
       if (fn.body_call) {
-        EXPECT_EQ(r->calls[*fn.body_call].file, fn.file) << fn.qualified_name;
+        EXPECT_EQ(r->calls[*fn.body_call].file, fn.file) << qualified_name(*r, fn);
       }
     }
     for (const FileRecord& f : r->files) {

@@ -38,7 +38,7 @@ FileId IndexedRepo::file(const std::string& path) const {
 FunctionId IndexedRepo::function(const std::string& path, const std::string& qualified) const {
   for (FunctionId f = 0; f < index.functions.size(); ++f) {
     const auto& fn = index.functions[f];
-    if (fn.qualified_name == qualified && index.files[fn.file].path == path) return f;
+    if (qualified_name(index, fn) == qualified && index.files[fn.file].path == path) return f;
   }
   ADD_FAILURE() << "no function " << path << ":" << qualified;
   return 0;
@@ -47,7 +47,7 @@ FunctionId IndexedRepo::function(const std::string& path, const std::string& qua
 ClassId IndexedRepo::class_id(const std::string& path, const std::string& qualified) const {
   for (ClassId c = 0; c < index.classes.size(); ++c) {
     const auto& cls = index.classes[c];
-    if (cls.qualified_name == qualified && index.files[cls.file].path == path) return c;
+    if (qualified_name(index, cls) == qualified && index.files[cls.file].path == path) return c;
   }
   ADD_FAILURE() << "no class " << path << ":" << qualified;
   return 0;
@@ -70,14 +70,14 @@ std::string where(const RepoIndex& index, FileId file, std::string_view qualifie
 
 std::string function_text(const RepoIndex& index, FunctionId f) {
   const auto& fn = index.functions[f];
-  return where(index, fn.file, fn.qualified_name);
+  return where(index, fn.file, qualified_name(index, fn));
 }
 
 }  // namespace
 
 std::string describe(const RepoIndex& index, const Resolution& r) {
   if (auto* c = std::get_if<resolution::Class>(&r)) {
-    return "class " + where(index, index.classes[c->id].file, index.classes[c->id].qualified_name);
+    return "class " + where(index, index.classes[c->id].file, qualified_name(index, index.classes[c->id]));
   }
   if (auto* f = std::get_if<resolution::Function>(&r)) return "function " + function_text(index, f->id);
   if (auto* k = std::get_if<resolution::Constant>(&r)) return "constant " + k->name + "@" + index.files[k->file].path;

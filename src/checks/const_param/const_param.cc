@@ -183,7 +183,7 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
     if (!finding) continue;
     finding->path = path;
     finding->line = f.line;
-    finding->name = std::string(f.qualified_name);
+    finding->name = qualified_name(index, f);
     finding->group = path + ":" + std::to_string(f.line);
     finding->calls = counts;
     finding->keep_missing_reason = f.keep == KeepMark::MissingReason;

@@ -13,12 +13,12 @@ struct TestMention {
   uint32_t line;
 };
 
-std::string suggestion(const FunctionDef& f, const std::vector<TestMention>& tests) {
-  if (tests.empty()) return "delete " + f.qualified_name;
+std::string suggestion(const std::string& name, const std::vector<TestMention>& tests) {
+  if (tests.empty()) return "delete " + name;
   const std::string* first = tests.front().path;
   bool one_file = std::all_of(tests.begin(), tests.end(), [&](const TestMention& t) { return *t.path == *first; });
   std::string place = one_file ? *first : "a test helper";
-  return "delete " + f.qualified_name + " and the tests that only exercise it, or move it into " + place +
+  return "delete " + name + " and the tests that only exercise it, or move it into " + place +
          " if they use it as setup";
 }
 
@@ -49,10 +49,10 @@ std::optional<DeadCode> build_finding(const RepoIndex& index, const MentionMap& 
   DeadCode out;
   out.path = index.files[f.file].path;
   out.line = f.line;
-  out.name = f.qualified_name;
+  out.name = qualified_name(index, f);
   out.form = tests.empty() ? DeadCodeForm::Unused : DeadCodeForm::TestOnly;
   out.calls = CallCounts{0, static_cast<uint32_t>(tests.size())};
-  out.suggest = suggestion(f, tests);
+  out.suggest = suggestion(out.name, tests);
   out.tests.reserve(tests.size());
   for (const TestMention& t : tests) out.tests.push_back(*t.path + ":" + std::to_string(t.line));
   out.keep_missing_reason = f.keep == KeepMark::MissingReason;

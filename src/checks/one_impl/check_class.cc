@@ -83,13 +83,14 @@ OneImpl make_finding(const ClassFacts& facts, ClassId c, ClassId impl) {
   OneImpl f;
   f.path = index.files[cls.file].path;
   f.line = cls.line;
-  f.name = std::string(cls.qualified_name);
+  f.name = qualified_name(index, cls);
+  const std::string impl_name = qualified_name(index, m);
   const bool protocol = info.protocol_base;
   f.kind = protocol ? InterfaceKind::Protocol : InterfaceKind::Abc;
   f.members = static_cast<uint32_t>(protocol ? info.all_methods.size() : info.pending_abstract.size());
-  f.impl = ImplRef{index.files[m.file].path, m.line, std::string(m.qualified_name)};
-  std::string action = protocol ? "use " + m.qualified_name + " directly" : "inline into " + m.qualified_name;
-  f.suggest = action + ", delete " + cls.qualified_name;
+  f.impl = ImplRef{index.files[m.file].path, m.line, impl_name};
+  std::string action = protocol ? "use " + impl_name + " directly" : "inline into " + impl_name;
+  f.suggest = action + ", delete " + f.name;
   f.keep_missing_reason = cls.keep == KeepMark::MissingReason;
   return f;
 }

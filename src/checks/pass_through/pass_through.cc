@@ -84,14 +84,14 @@ std::string callee_text(const Callee& callee) {
 std::string suggestion(const RepoIndex& index, const FunctionDef& f, const PassThrough& finding,
                        const std::optional<Forward>& forward) {
   const std::string sites = site_list(finding.sites);
-  const std::string wrapper(f.qualified_name);
+  const std::string wrapper = qualified_name(index, f);
   if (finding.form == PassThroughForm::SingleUse) return "inline at " + sites + ", delete " + wrapper;
   const CallSite& body = index.calls[*f.body_call];  // renames and forwards have one
   if (finding.form == PassThroughForm::Rename)
     return "call " + callee_text(body.callee) + "(" + argument_text(body) + ") directly at " + sites + ", delete " +
            wrapper;
   const FunctionDef& target = index.functions[forward->target];
-  if (forward->super_delegation) return "delete " + wrapper + ", " + target.qualified_name + " is inherited";
+  if (forward->super_delegation) return "delete " + wrapper + ", " + qualified_name(index, target) + " is inherited";
   std::string call(target.name);
   if (!forward->same_arguments) {
     call += '(';
@@ -136,14 +136,14 @@ void check_function(const Callers& callers, FunctionId id, const CheckConfig& cf
   finding.sites = format_sites(std::move(sites));
   if (forward) {
     const FunctionDef& target = index.functions[forward->target];
-    finding.target = TargetRef{std::string(target.qualified_name),
-                               index.files[target.file].path + ":" + std::to_string(target.line)};
+    finding.target =
+        TargetRef{qualified_name(index, target), index.files[target.file].path + ":" + std::to_string(target.line)};
   }
   finding.suggest = suggestion(index, f, finding, forward);
 
   finding.path = index.files[f.file].path;
   finding.line = f.line;
-  finding.name = std::string(f.qualified_name);
+  finding.name = qualified_name(index, f);
   finding.calls = CallCounts{static_cast<uint32_t>(callers_count), 0};
   finding.keep_missing_reason = f.keep == KeepMark::MissingReason;
   out.push_back(std::move(finding));
