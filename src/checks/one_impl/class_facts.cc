@@ -50,15 +50,25 @@ void classify_bases(const Resolver& resolver, const ClassDef& cls, ClassInfo& in
   }
 }
 
-// The three method sets of `c`, from its own lists and its bases' sets as they stand now.
-void compute_method_sets(const ClassDef& cls, std::vector<ClassInfo>& infos, ClassId c) {
+// The methods implemented in a class or above it and not declared abstract again in it: what
+// its subclasses' sets are computed from, and nothing else reads.
+struct ConcreteMethods {
+  std::vector<MethodSet> sets;  // position = ClassId; empty once no subclass needs it
+  // Per class, the subclasses (one for each time a class names it as a base) not computed yet.
+  std::vector<uint32_t> unfinished_subclasses;
+};
+
+// The method sets of `c`, from its own lists and its bases' sets as they stand now. A base's
+// concrete set is released once its last subclass has read it: most classes have none, and
+// would otherwise hold a copy of every method they inherit for nothing.
+void compute_method_sets(const ClassDef& cls, std::vector<ClassInfo>& infos, ConcreteMethods& concrete_of, ClassId c) {
   MethodSet declared = method_set_of(cls.method_names);
   MethodSet abstract = method_set_of(cls.abstract_method_names);
   MethodSet all = declared;
   MethodSet concrete = set_difference(declared, abstract);
   for (ClassId b : infos[c].resolved_bases) {
     all = set_union(all, infos[b].all_methods);
-    concrete = set_union(concrete, set_difference(infos[b].concrete_methods, abstract));
+    concrete = set_union(concrete, set_difference(concrete_of.sets[b], abstract));
   }
   MethodSet pending = abstract;
   for (ClassId b : infos[c].resolved_bases) {
@@ -66,8 +76,11 @@ void compute_method_sets(const ClassDef& cls, std::vector<ClassInfo>& infos, Cla
   }
   ClassInfo& info = infos[c];
   info.all_methods = std::move(all);
-  info.concrete_methods = std::move(concrete);
   info.pending_abstract = std::move(pending);
+  if (concrete_of.unfinished_subclasses[c] > 0) concrete_of.sets[c] = std::move(concrete);
+  for (ClassId b : info.resolved_bases) {
+    if (--concrete_of.unfinished_subclasses[b] == 0) MethodSet().swap(concrete_of.sets[b]);
+  }
 }
 
 // Computes every class's method sets once, bases before subclasses. A depth-first walk on
@@ -77,6 +90,12 @@ void compute_method_sets(const ClassDef& cls, std::vector<ClassInfo>& infos, Cla
 void compute_all_method_sets(const RepoIndex& index, std::vector<ClassInfo>& infos) {
   enum class State : uint8_t { NotStarted, Started };
   std::vector<State> state(infos.size(), State::NotStarted);
+  ConcreteMethods concrete;
+  concrete.sets.resize(infos.size());
+  concrete.unfinished_subclasses.resize(infos.size());
+  for (ClassId c = 0; c < infos.size(); ++c) {
+    concrete.unfinished_subclasses[c] = static_cast<uint32_t>(infos[c].subclasses.size());
+  }
   struct Frame {
     ClassId cls;
     size_t next_base;
@@ -99,7 +118,7 @@ void compute_all_method_sets(const RepoIndex& index, std::vector<ClassInfo>& inf
       }
       ClassId done = top.cls;
       stack.pop_back();
-      compute_method_sets(index.classes[done], infos, done);
+      compute_method_sets(index.classes[done], infos, concrete, done);
     }
   }
 }

@@ -15,7 +15,6 @@ struct ClassInfo {
   std::vector<ClassId> resolved_bases;  // repository classes among the bases, as written
   std::vector<ClassId> subclasses;      // classes naming this one as a resolved base, ascending
   MethodSet all_methods;                // declared here or on any resolved ancestor
-  MethodSet concrete_methods;           // implemented here or above, not declared abstract again here
   MethodSet pending_abstract;           // abstract and not implemented on the way down to here
   bool foreign_base = false;            // a base or the metaclass lies outside the repository
   bool abc_base = false;                // abc.ABC as a base, or abc.ABCMeta as the metaclass
