@@ -145,18 +145,22 @@ FiledCalls file_calls(const Callers& callers) {
     }
     return run;
   });
-  // Joined in run order, so every list stays in CallId order.
+  // Joined in run order, so every list stays in CallId order. The runs' references are grouped
+  // where they lie: a joined copy of them all would be the largest thing alive at this point.
   FiledCalls out;
   out.by_name = std::move(filed.front().by_name);
-  std::vector<std::pair<FunctionId, CallRef>> resolved = std::move(filed.front().resolved);
-  for (size_t r = 1; r < filed.size(); ++r) {
-    resolved.insert(resolved.end(), filed[r].resolved.begin(), filed[r].resolved.end());
+  std::vector<std::vector<std::pair<FunctionId, CallRef>>> resolved(filed.size());
+  for (size_t r = 0; r < filed.size(); ++r) {
+    resolved[r] = std::move(filed[r].resolved);
+    if (r == 0) continue;
     for (auto& [name, ids] : filed[r].by_name) {
       std::vector<CallId>& into = out.by_name[name];
       into.insert(into.end(), ids.begin(), ids.end());
     }
   }
-  out.refs = group_by_key(index.functions.size(), resolved);
+  filed.clear();
+  out.refs =
+      group_by_key(index.functions.size(), std::span<const std::vector<std::pair<FunctionId, CallRef>>>(resolved));
   return out;
 }
 

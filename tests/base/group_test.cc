@@ -18,6 +18,18 @@ TEST(GroupByKey, KeepsInputOrderWithinEachGroup) {
   EXPECT_TRUE(g.group(4).empty());  // keys after the last one used
 }
 
+TEST(GroupByKey, SeveralListsGroupAsIfJoined) {
+  const std::vector<std::vector<std::pair<uint32_t, int>>> lists = {
+      {{1, 10}, {0, 11}}, {}, {{1, 12}, {2, 13}, {0, 14}}};
+  std::vector<std::pair<uint32_t, int>> joined;
+  for (const auto& list : lists) joined.insert(joined.end(), list.begin(), list.end());
+  Grouped<int> g = group_by_key(4, std::span<const std::vector<std::pair<uint32_t, int>>>(lists));
+  Grouped<int> expected = group_by_key(4, joined);
+  EXPECT_EQ(g.items, (std::vector<int>{11, 14, 10, 12, 13}));
+  EXPECT_EQ(g.items, expected.items);
+  EXPECT_EQ(g.start, expected.start);
+}
+
 TEST(GroupByKey, NothingToGroup) {
   Grouped<int> none = group_by_key(3, std::vector<std::pair<uint32_t, int>>{});
   EXPECT_TRUE(none.items.empty());
