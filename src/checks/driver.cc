@@ -5,6 +5,7 @@
 #include <iterator>
 #include <thread>
 
+#include "base/heap.h"
 #include "callers/callers.h"
 #include "checks/const_param/const_param.h"
 #include "checks/dead_code/dead_code.h"
@@ -93,6 +94,9 @@ std::vector<Finding> run_checks(const RepoIndex& index, const Config& config, co
   }
   if (need_callers) {
     const Callers callers(index);
+    // Building the table frees as much as it keeps (the classified calls before they are
+    // grouped): those pages go before the checks allocate their own.
+    return_freed_pages();
     const EntryPointSet entry_points =
         need_entry_points ? build_entry_point_set(callers.resolver(), facts.entry_points) : EntryPointSet{};
     const CheckInput with_callers{index, cfg, facts, &callers, &entry_points};

@@ -1,8 +1,5 @@
 // Entry point: parse the command line, run, report, return the status.
 #include <fcntl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "base/result.h"
 #include "base/writer.h"
 #include "main/cli.h"
@@ -56,17 +54,6 @@ void occupy_closed_standard_descriptors() {
       close(opened);
     }
   }
-}
-
-// malloc serves a block above its mmap threshold with a mapping of its own, which goes back to
-// the system when freed. By default the threshold rises to the size of each such block freed:
-// once the indexing workers have freed their lookup tables, blocks that large come from the
-// heap too, and what is freed between the index's records there stays resident. A fixed
-// threshold keeps the peak on the largest repositories 4 % lower, at no cost in time.
-void keep_large_blocks_mapped() {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
 }
 
 void report_error(const Error& error) {

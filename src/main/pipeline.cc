@@ -14,10 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
+#include "base/heap.h"
 #include "base/pool.h"
 #include "base/writer.h"
 #include "cache/index_cache.h"
@@ -159,18 +156,12 @@ Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, cons
   return base;
 }
 
-// What the merge frees of the file records (each file's own shell and the tables it rebuilds)
-// was made on the indexing workers' heaps, which the checks' allocations on this thread never
-// reuse: those pages go back to the system before the checks grow the peak further.
-void return_freed_pages() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
 // Consumes the snapshot: the records it alone holds move into the index instead of being copied.
 std::vector<Finding> check_snapshot(Snapshot&& snapshot, const Config& config, const RepositoryFacts& facts) {
   RepoIndex index = merge_snapshot(std::move(snapshot));
+  // What the merge frees of the file records (each file's own shell and the tables it
+  // rebuilds) was made on the indexing workers' heaps, which the checks' allocations on this
+  // thread never reuse.
   return_freed_pages();
   return run_checks(index, config, facts);
 }
