@@ -88,6 +88,22 @@ ModuleSet repository_modules(const RepositoryFacts& facts, const BaseChanges& ch
   return ModuleSet(paths, source_roots);
 }
 
+// Files at least this large are indexed first, largest first. A parse tree takes some forty
+// times the bytes of its text while its file is indexed: two such trees at once near the end,
+// on top of an index almost complete, would be the peak of the run.
+constexpr uint64_t kEarlyFileBytes = 64 << 10;
+
+// The order to index `files` in: the large ones by size, largest first, then the rest in walk
+// order. Only when a file is indexed changes: outcomes are kept in walk order.
+std::vector<size_t> indexing_order(const std::vector<PythonFile>& files) {
+  std::vector<size_t> order(files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto late =
+      std::stable_partition(order.begin(), order.end(), [&](size_t i) { return files[i].size >= kEarlyFileBytes; });
+  std::stable_sort(order.begin(), late, [&](size_t a, size_t b) { return files[a].size > files[b].size; });
+  return order;
+}
+
 // Indexes every walked Python file on the pool and builds the snapshot in walk order; the
 // warnings of files left out are printed here, on the calling thread, in that order.
 // The outcomes' cache entries are moved to `kept`.
@@ -95,17 +111,21 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
                        std::vector<CacheEntry>& kept) {
   const auto& files = facts.python_files;
   IndexContext ctx = inputs.context();
+  const std::vector<size_t> order = indexing_order(files);
   std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
       files.size(), workers, [] { return PythonParser(); },
-      [&](PythonParser& parser, size_t i) {
-        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, files[i].full_path, files[i].path),
+      [&](PythonParser& parser, size_t k) {
+        const PythonFile& file = files[order[k]];
+        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, file.full_path, file.path),
                                 inputs.modules);
       });
+  std::vector<CachedOutcome*> in_walk_order(files.size());
+  for (size_t k = 0; k < order.size(); ++k) in_walk_order[order[k]] = &outcomes[k];
   Snapshot snapshot;
-  for (size_t i = 0; i < outcomes.size(); ++i) {
+  for (size_t i = 0; i < files.size(); ++i) {
     const std::string& path = files[i].path;
-    kept.push_back(std::move(outcomes[i].entry));
-    FileOutcome& outcome = outcomes[i].outcome;
+    kept.push_back(std::move(in_walk_order[i]->entry));
+    FileOutcome& outcome = in_walk_order[i]->outcome;
     if (auto* index = std::get_if<FileIndex>(&outcome)) {
       snapshot.files[path] = std::make_shared<FileIndex>(std::move(*index));
     } else if (auto* generated = std::get_if<Generated>(&outcome)) {

@@ -1,6 +1,7 @@
 // What the repository walk learns about the tree.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace lw {
 struct PythonFile {
   std::string full_path;  // as the walker produced it; used to read the file
   std::string path;       // repository-relative, "/"-separated
+  uint64_t size = 0;      // in bytes, as the walk found it; 0 when it could not tell
 };
 
 struct RepositoryFacts {

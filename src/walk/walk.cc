@@ -215,15 +215,26 @@ class Walker {
         return Ok{};
       }
       if (!S_ISREG(st.st_mode)) return Ok{};
+      add_file(entry.name, std::move(rel), std::move(full), static_cast<uint64_t>(st.st_size));
+      return Ok{};
     }
-    add_file(entry.name, std::move(rel), std::move(full));
+    add_file(entry.name, std::move(rel), std::move(full), python_file_size(entry, dir_fd));
     return Ok{};
   }
 
-  void add_file(const std::string& name, std::string rel, std::string full) {
+  // The size of a regular Python file, which the indexing schedules by; 0 for any other file,
+  // which is never asked.
+  static uint64_t python_file_size(const Listed& entry, int dir_fd) {
+    if (!is_python_path(entry.name)) return 0;
+    struct stat st;
+    if (fstatat(dir_fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  void add_file(const std::string& name, std::string rel, std::string full, uint64_t size) {
     RepositoryFacts& facts = out_.facts;
     if (is_python_path(name)) {
-      facts.python_files.push_back({std::move(full), std::move(rel)});
+      facts.python_files.push_back({std::move(full), std::move(rel), size});
     } else if (name == "py.typed") {
       facts.typed_dirs.push_back(rel.substr(0, rel.size() - 8));
     } else if (name == "pyproject.toml") {

@@ -239,10 +239,10 @@ TEST_F(WalkTest, ExcludedFilesAreNothingAtAll) {
 }
 
 TEST_F(WalkTest, Symlinks) {
-  repo.write("../outside/shared.py", "");
+  repo.write("../outside/shared.py", "x = 1\n");
   repo.write("../outside/dir/user.py", "");
   repo.write("../outside/notes.txt", "linked_text_word\n");
-  repo.write("lib.py", "");
+  repo.write("lib.py", "y = 22\n");
   fs::create_symlink("../outside/shared.py", repo.path("linked.py"));
   fs::create_symlink("../outside/dir", repo.path("extdir"));
   fs::create_symlink("missing_target.py", repo.path("dangling.py"));
@@ -250,6 +250,9 @@ TEST_F(WalkTest, Symlinks) {
   WalkOutput w = walk();
   EXPECT_EQ(paths(w), (Paths{"lib.py", "linked.py"}));
   EXPECT_EQ(w.facts.python_files[1].full_path, repo.root() + "/linked.py");
+  // Sizes are those of the files read: a link's is its target's.
+  EXPECT_EQ(w.facts.python_files[0].size, 7u);
+  EXPECT_EQ(w.facts.python_files[1].size, 6u);
   EXPECT_TRUE(has_word(w, "linked_text_word"));
 }
 
