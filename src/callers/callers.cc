@@ -211,17 +211,20 @@ std::unordered_set<FunctionId> find_getattr_exempt(const RepoIndex& index, const
 // The passes run in this order because each reads what the ones before built: classifying a
 // call looks methods up through the bases and the method table, finding overrides walks the
 // ancestors, and so does marking the targets of dispatch by a built name.
-Callers::Callers(const RepoIndex& index) : index_(&index), resolver_(index) {
-  ClassBases bases = resolve_bases(index, resolver_);
+Callers::Callers(const RepoIndex& index) : Callers(index, std::make_shared<const Resolver>(index)) {}
+
+Callers::Callers(const RepoIndex& index, std::shared_ptr<const Resolver> resolver)
+    : index_(&index), resolver_(std::move(resolver)) {
+  ClassBases bases = resolve_bases(index, *resolver_);
   class_bases_ = std::move(bases.bases);
   protocol_classes_ = std::move(bases.protocols);
   method_table_ = build_method_table(index, *method_arena_);
-  reexported_ = find_reexports(resolver_).functions;
+  reexported_ = find_reexports(*resolver_).functions;
   FiledCalls calls = file_calls(*this);
   call_refs_ = std::move(calls.refs);
   by_name_ = std::move(calls.by_name);
   overridden_ = find_overridden(*this);
-  getattr_exempt_ = find_getattr_exempt(index, resolver_);
+  getattr_exempt_ = find_getattr_exempt(index, *resolver_);
   mark_dispatch_targets();
 }
 

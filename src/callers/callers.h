@@ -51,9 +51,11 @@ using MethodTable = AtomTable<std::optional<FunctionId>>;
 class Callers {
  public:
   explicit Callers(const RepoIndex& index);
+  // The same with a resolver of `index` that others read too, built once for all of them.
+  Callers(const RepoIndex& index, std::shared_ptr<const Resolver> resolver);
 
   const RepoIndex& index() const { return *index_; }
-  const Resolver& resolver() const { return resolver_; }
+  const Resolver& resolver() const { return *resolver_; }
 
   CallTarget classify_call(const CallSite& call) const;
   MethodLookup lookup_method(ClassId cls, std::string_view name, int depth) const;
@@ -84,7 +86,7 @@ class Callers {
   // Every function's call references, grouped by FunctionId, each group in CallId order.
   Grouped<CallRef> call_refs_;
   const RepoIndex* index_;
-  Resolver resolver_;
+  std::shared_ptr<const Resolver> resolver_;
   std::unordered_set<ClassId> protocol_classes_;
   // (class, method name) -> function, or nullopt when ambiguous. Kept by method_arena_: a table per class takes a few
   // words per method instead of a hash node, and a large repository has hundreds of thousands of methods.

@@ -22,6 +22,7 @@ namespace {
 // them, and are null for a check that does not.
 struct CheckInput {
   const RepoIndex& index;
+  const Resolver& resolver;
   const CheckConfig& cfg;
   const RepositoryFacts& facts;
   const Callers* callers = nullptr;
@@ -43,8 +44,7 @@ struct CheckEntry {
 // Every check, in the order of kAllChecks. A new check is a row here, an id in
 // report/check_id.h and a finding variant in report/finding.h.
 constexpr CheckEntry kChecks[] = {
-    {CheckId::OneImpl, Needs::Index,
-     [](const CheckInput& in) { return run_one_impl(in.index, Resolver(in.index), in.cfg); }},
+    {CheckId::OneImpl, Needs::Index, [](const CheckInput& in) { return run_one_impl(in.index, in.resolver, in.cfg); }},
     {CheckId::ConstParam, Needs::Callers, [](const CheckInput& in) { return run_const_param(*in.callers, in.cfg); }},
     {CheckId::PassThrough, Needs::EntryPoints,
      [](const CheckInput& in) { return run_pass_through(*in.callers, in.cfg, *in.entry_points); }},
@@ -86,20 +86,23 @@ std::vector<Finding> run_checks(const RepoIndex& index, const Config& config, co
   // findings keep their own list, joined below in check order: the result never depends on
   // which finished first.
   std::vector<Finding> found[kCheckCount];
-  const CheckInput index_only{index, cfg, facts};
+  // One resolver for every check and the callers table: its tables are as large as the
+  // repository's module and class lists.
+  const auto resolver = std::make_shared<const Resolver>(index);
+  const CheckInput index_only{index, *resolver, cfg, facts};
   std::vector<std::thread> index_runs;
   for (size_t i = 0; i < kCheckCount; ++i) {
     if (enabled[i] && kChecks[i].needs == Needs::Index)
       index_runs.emplace_back([&, i] { found[i] = kChecks[i].run(index_only); });
   }
   if (need_callers) {
-    const Callers callers(index);
+    const Callers callers(index, resolver);
     // Building the table frees as much as it keeps (the classified calls before they are
     // grouped): those pages go before the checks allocate their own.
     return_freed_pages();
     const EntryPointSet entry_points =
         need_entry_points ? build_entry_point_set(callers.resolver(), facts.entry_points) : EntryPointSet{};
-    const CheckInput with_callers{index, cfg, facts, &callers, &entry_points};
+    const CheckInput with_callers{index, *resolver, cfg, facts, &callers, &entry_points};
     // The last of them runs on this thread.
     std::vector<size_t> pending;
     for (size_t i = 0; i < kCheckCount; ++i)
