@@ -98,11 +98,11 @@ class LayeredSet {
   template <class F>
   void for_each(F&& visit) const {
     if (lower_ != nullptr) {
-      for (const auto& name : *lower_) {
+      lower_->for_each([&](const auto& name) {
         if (own_.count(name) == 0) visit(name);
-      }
+      });
     }
-    for (const auto& name : own_) visit(name);
+    own_.for_each(visit);
   }
 
  private:

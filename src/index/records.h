@@ -18,6 +18,7 @@
 #include "index/atom.h"
 #include "index/atom_table.h"
 #include "index/chunk_list.h"
+#include "index/flat_atom_set.h"
 #include "index/layered.h"
 #include "index/line_list.h"
 
@@ -275,7 +276,7 @@ struct FileRecord {
 std::string qualified_name(const FileIndex& file, const ClassDef& cls);
 std::string qualified_name(const FileIndex& file, const FunctionDef& fn);
 
-using NameSet = LayeredSet<AtomSet>;
+using NameSet = LayeredSet<FlatAtomSet>;
 
 struct RepoIndex {
   // Set in diff mode: the index of the files both states share, which every list and set
