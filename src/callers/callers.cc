@@ -311,11 +311,12 @@ void Callers::mark_dispatch_targets() {
   const RepoIndex& index = *index_;
   if (index.dispatch_sites.empty()) return;
   const DispatchPrefixes prefixes = dispatch_prefixes(*this);
+  dispatch_exempt_.assign(index.functions.size(), false);
   for (FunctionId f = 0; f < index.functions.size(); ++f) {
     const FunctionDef& fn = index.functions[f];
     const PrefixSet* own = prefixes.own(fn);
     if (prefixes.anywhere.empty() && own == nullptr) continue;
-    if (has_prefix_head(fn.name, prefixes.anywhere, own)) dispatch_exempt_.insert(f);
+    if (has_prefix_head(fn.name, prefixes.anywhere, own)) dispatch_exempt_[f] = true;
   }
 }
 

@@ -73,7 +73,7 @@ class Callers {
   bool is_reexported(FunctionId f) const { return reexported_.count(f) != 0; }
   bool is_getattr_exempt(FunctionId f) const { return getattr_exempt_.count(f) != 0; }
   // A getattr, hasattr or setattr call with a built name may reach the function.
-  bool is_dispatch_exempt(FunctionId f) const { return dispatch_exempt_.count(f) != 0; }
+  bool is_dispatch_exempt(FunctionId f) const { return f < dispatch_exempt_.size() && dispatch_exempt_[f]; }
 
   // Some base of the method's class is unresolved, or lookup_method(base, name, 1) is not
   // Absent on some base: the method overrides something, or might.
@@ -95,7 +95,9 @@ class Callers {
   std::unordered_set<FunctionId> overridden_;
   std::unordered_set<FunctionId> reexported_;
   std::unordered_set<FunctionId> getattr_exempt_;
-  std::unordered_set<FunctionId> dispatch_exempt_;
+  // By FunctionId; empty when there are no dispatch sites. A prefix such as `visit_` can
+  // reach a third of a large repository's functions: a bit each, not a hash node each.
+  std::vector<bool> dispatch_exempt_;
   std::unordered_map<std::string_view, std::vector<CallId>> by_name_;  // views of index atoms
 };
 
