@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include "base/hash.h"
+#include "index/open_table.h"
 
 namespace lw {
 namespace {
@@ -41,22 +42,6 @@ uint64_t list_hash(std::span<const Atom> items) {
   uint64_t h = items.size();
   for (Atom a : items) h = (h ^ a.hash()) * 0x9e3779b97f4a7c15u;
   return h ^ (h >> 31);
-}
-
-// Open addressing over a power-of-two table kept at most half full, as the texts are. Grows
-// `slots` first when one more entry would make it fuller; `hash_of` rehashes what is there.
-template <class Slot, class HashOf>
-void make_room(std::vector<Slot>& slots, size_t entries, HashOf hash_of) {
-  if (2 * (entries + 1) <= slots.size()) return;
-  std::vector<Slot> grown(std::max<size_t>(64, slots.size() * 2), Slot{});
-  const size_t mask = grown.size() - 1;
-  for (Slot slot : slots) {
-    if (!slot) continue;
-    size_t i = hash_of(slot) & mask;
-    while (grown[i]) i = (i + 1) & mask;
-    grown[i] = slot;
-  }
-  slots.swap(grown);
 }
 
 }  // namespace

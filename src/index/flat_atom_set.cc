@@ -1,5 +1,7 @@
 #include "index/flat_atom_set.h"
 
+#include "index/open_table.h"
+
 namespace lw {
 
 bool FlatAtomSet::find(std::string_view text, uint64_t hash) const {
@@ -19,17 +21,7 @@ void FlatAtomSet::insert(Atom name) {
     return;
   }
   if (find(name.view(), name.hash())) return;
-  if (2 * (size_ + 1) > slots_.size()) {
-    std::vector<Atom> grown(slots_.empty() ? 16 : slots_.size() * 2);
-    const size_t mask = grown.size() - 1;
-    for (Atom slot : slots_) {
-      if (slot.empty()) continue;
-      size_t i = slot.hash() & mask;
-      while (!grown[i].empty()) i = (i + 1) & mask;
-      grown[i] = slot;
-    }
-    slots_.swap(grown);
-  }
+  make_room(slots_, size_ - (has_empty_ ? 1 : 0), [](Atom slot) { return slot.hash(); });
   const size_t mask = slots_.size() - 1;
   size_t i = name.hash() & mask;
   while (!slots_[i].empty()) i = (i + 1) & mask;
