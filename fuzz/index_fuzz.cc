@@ -1,8 +1,10 @@
 // The per-file indexer on arbitrary bytes: whatever the text, indexing returns an outcome
 // whose ids and lines hold together, and the merge accepts it.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "index/index_file.h"
@@ -78,20 +80,18 @@ void check_index(const FileIndex& f, std::string_view text) {
     if (t.kind == TopLevelKind::Function) require(t.id < functions, "top-level function id");
   }
   for (const GetattrSite& g : f.getattr_sites) require(g.scope < scopes, "getattr scope");
-  const List<Atom>& words = f.mentions.without_lines;
-  for (size_t i = 0; i < words.size(); ++i) {
-    require(i == 0 || words[i - 1] < words[i], "words without lines sorted and unique");
-    require(mention_lines(f.mentions, words[i]).empty(), "a word both with and without lines");
-  }
-  for (const auto& [word, lines] : f.mentions.with_lines) {
-    require(!lines.empty(), "mention without a line");
+  std::vector<Atom> words;
+  for (const Mention& m : f.mentions) {
+    words.push_back(m.word);
     uint32_t before = 0;
-    for (uint32_t line : lines) {
+    for (uint32_t line : m.lines) {
       check_line(line, last, "mention line");
       require(line != before, "mention line twice in a row");
       before = line;
     }
   }
+  std::sort(words.begin(), words.end());
+  require(std::adjacent_find(words.begin(), words.end()) == words.end(), "a word mentioned twice");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ static_assert(sizeof(FunctionDef) == 72, "list a new FunctionDef field in fields
 static_assert(sizeof(CallSite) == 40, "list a new CallSite field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(ExprValue) == 32, "list a new ExprValue field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(CallArg) == 40, "list a new CallArg field in fields() and bump kRecordFormatVersion");
-static_assert(sizeof(FileIndex) == 424, "list a new FileIndex field in fields() and bump kRecordFormatVersion");
+static_assert(sizeof(FileIndex) == 416, "list a new FileIndex field in fields() and bump kRecordFormatVersion");
 #endif
 
 template <class IO>
@@ -124,14 +124,6 @@ void fields(IO& io, DispatchSite& d) {
   io(d.prefix, d.class_id);
 }
 template <class IO>
-void fields(IO& io, Mention& m) {
-  io(m.word, m.lines);
-}
-template <class IO>
-void fields(IO& io, MentionTable& m) {
-  io(m.with_lines, m.without_lines);
-}
-template <class IO>
 void fields(IO& io, FileIndex& f) {
   io(f.module_names, f.scopes, f.imports, f.top_level_map, f.mentions, f.is_init, f.is_test, f.is_example,
      f.has_star_import, f.declares_all, f.star_imports, f.classes, f.all_names, f.string_names, f.registered_names,
@@ -225,6 +217,8 @@ class Encoder {
     } else if constexpr (IsList<T>::value || IsVector<T>::value || std::is_same_v<T, LineList> ||
                          std::is_same_v<T, WordSet>) {
       put_items(v);
+    } else if constexpr (std::is_same_v<T, MentionTable>) {
+      put_mentions(v);
     } else if constexpr (IsTable<T>::value) {
       append_varint(body_, v.size());
       for (const auto& entry : v) {
@@ -245,6 +239,27 @@ class Encoder {
       texts_size_ += v.size() + 5;
     }
     append_varint(body_, at->second);
+  }
+  // The words with lines, then those without, each list sorted by text: the same bytes for the
+  // same words whatever order the table keeps them in.
+  void put_mentions(const MentionTable& table) {
+    std::vector<Mention> with_lines;
+    std::vector<Atom> without_lines;
+    for (const Mention& m : table) {
+      if (m.lines.empty()) {
+        without_lines.push_back(m.word);
+      } else {
+        with_lines.push_back(m);
+      }
+    }
+    std::sort(with_lines.begin(), with_lines.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
+    std::sort(without_lines.begin(), without_lines.end());
+    append_varint(body_, with_lines.size());
+    for (const Mention& m : with_lines) {
+      put(m.word);
+      put(m.lines);
+    }
+    put_items(without_lines);
   }
   template <class Items>
   void put_items(const Items& items) {
@@ -335,6 +350,8 @@ class Decoder {
       get_table(v);
     } else if constexpr (std::is_same_v<T, WordSet>) {
       get_words(v);
+    } else if constexpr (std::is_same_v<T, MentionTable>) {
+      get_mentions(v);
     } else {
       fields(*this, v);
     }
@@ -407,6 +424,19 @@ class Decoder {
     for (const auto& entry : v) {
       if (v.find(entry.first) != &entry) fail();
     }
+  }
+  // A word listed with lines has some.
+  void get_mentions(MentionTable& v) {
+    std::vector<MentionTable::Entry> entries(count());
+    std::vector<std::vector<uint32_t>> lines(entries.size());
+    for (size_t i = 0; i < entries.size() && ok_; ++i) {
+      get(entries[i].word);
+      lines[i] = get_items<uint32_t>();
+      if (lines[i].empty()) fail();
+      entries[i].lines = lines[i];
+    }
+    for (Atom word : get_items<Atom>()) entries.push_back({word, {}});
+    v = ok_ ? MentionTable::keep(arena_, std::move(entries)) : MentionTable();
   }
   void get_words(WordSet& v) {
     uint64_t n = count();

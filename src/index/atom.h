@@ -19,6 +19,7 @@ namespace lw {
 uint64_t hash_text(std::string_view text);
 
 class ArgList;
+class MentionTable;
 
 namespace detail {
 // An interned text as its arena stores it: this header, then the bytes. The hash is kept in
@@ -57,7 +58,8 @@ class Atom {
 
  private:
   friend class Arena;
-  friend class ArgList;  // stores the text's address in its bytes
+  friend class ArgList;       // stores the text's address in its bytes
+  friend class MentionTable;  // the same
   explicit Atom(const detail::AtomRep* rep) : rep_(rep) {}
   const detail::AtomRep* rep_ = &detail::kEmptyAtom;
 };

@@ -8,25 +8,40 @@ void LineList::iterator::step() {
   line_ = static_cast<uint32_t>(static_cast<int64_t>(line_) + unzigzag(get_varint(at_)));
 }
 
-// Measured first, then written straight into the arena: a file has a list per word.
-LineList LineList::keep(Arena& arena, std::span<const uint32_t> lines) {
-  LineList out;
-  if (lines.empty()) return out;
+size_t LineList::encoded_size(std::span<const uint32_t> lines) {
   size_t size = varint_size(lines.size());
   int64_t before = 0;
   for (uint32_t line : lines) {
     size += varint_size(zigzag(static_cast<int64_t>(line) - before));
     before = line;
   }
-  auto* at = static_cast<uint8_t*>(arena.allocate(size, 1));
-  out.bytes_ = at;
+  return size;
+}
+
+uint8_t* LineList::write(uint8_t* at, std::span<const uint32_t> lines) {
   at = put_varint(at, lines.size());
-  before = 0;
+  int64_t before = 0;
   for (uint32_t line : lines) {
     at = put_varint(at, zigzag(static_cast<int64_t>(line) - before));
     before = line;
   }
-  return out;
+  return at;
+}
+
+const uint8_t* LineList::skip(const uint8_t* bytes) {
+  for (uint64_t left = get_varint(bytes); left > 0; --left) {
+    while (*bytes++ >= 0x80) {
+    }
+  }
+  return bytes;
+}
+
+// Measured first, then written straight into the arena: a file has a list per word.
+LineList LineList::keep(Arena& arena, std::span<const uint32_t> lines) {
+  if (lines.empty()) return {};
+  auto* bytes = static_cast<uint8_t*>(arena.allocate(encoded_size(lines), 1));
+  write(bytes, lines);
+  return at(bytes);
 }
 
 size_t LineList::size() const {

@@ -55,6 +55,18 @@ class LineList {
   // A copy of `lines` kept by `arena`; no lines give the empty list.
   static LineList keep(Arena& arena, std::span<const uint32_t> lines);
 
+  // For records that lay out a list inside their own bytes: the bytes `lines` (not empty) take,
+  // writing them at `at` (returns where they end), the list they make, and where the bytes of a
+  // list written at `at` end.
+  static size_t encoded_size(std::span<const uint32_t> lines);
+  static uint8_t* write(uint8_t* at, std::span<const uint32_t> lines);
+  static LineList at(const uint8_t* bytes) {
+    LineList out;
+    out.bytes_ = bytes;
+    return out;
+  }
+  static const uint8_t* skip(const uint8_t* bytes);
+
   size_t size() const;
   bool empty() const { return bytes_ == nullptr; }
   iterator begin() const;

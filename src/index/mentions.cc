@@ -142,23 +142,20 @@ MentionTable MentionCollector::finish(bool test_file, std::span<const FunctionDe
   Grouped<uint32_t> lines = group_by_key(words_.size(), mentions_);
   const std::span<const uint32_t> grouped(lines.items);
 
-  std::vector<Mention> with_lines;
-  std::vector<Atom> without_lines;
+  std::vector<MentionTable::Entry> entries;
+  entries.reserve(words_.size());
   for (uint32_t i = 0; i < words_.size(); ++i) {
     Word& w = words_[i];
     if (w.count == 0) continue;
-    if (keeps_lines(w)) {
-      with_lines.push_back(Mention{atom(w), LineList::keep(arena_, grouped.subspan(lines.start[i], w.count))});
-    } else {
-      without_lines.push_back(atom(w));
-    }
+    std::span<const uint32_t> kept;
+    if (keeps_lines(w)) kept = grouped.subspan(lines.start[i], w.count);
+    entries.push_back(MentionTable::Entry{atom(w), kept});
   }
-  std::sort(with_lines.begin(), with_lines.end(), [](const Mention& a, const Mention& b) { return a.word < b.word; });
-  std::sort(without_lines.begin(), without_lines.end());
+  MentionTable table = MentionTable::keep(arena_, std::move(entries));
   slots_.clear();
   words_.clear();
   mentions_.clear();
-  return MentionTable{List<Mention>::keep(arena_, with_lines), List<Atom>::keep(arena_, without_lines)};
+  return table;
 }
 
 }  // namespace lw

@@ -49,13 +49,6 @@ std::string qualified(const Index& index, Atom name, Owner owner) {
   return out;
 }
 
-const Mention* find_mention(const MentionTable& mentions, std::string_view word) {
-  const List<Mention>& with = mentions.with_lines;
-  auto it = std::lower_bound(with.begin(), with.end(), word,
-                             [](const Mention& m, std::string_view w) { return m.word.view() < w; });
-  return it == with.end() || it->word != word ? nullptr : it;
-}
-
 }  // namespace
 
 std::string qualified_name(const FileIndex& file, const ClassDef& cls) { return qualified(file, cls.name, cls.owner); }
@@ -79,16 +72,6 @@ List<Param> keep_params(Arena& arena, std::span<const Param> params) {
     clean[i].kind = params[i].kind;
   }
   return List<Param>::shared(arena, clean);
-}
-
-LineList mention_lines(const MentionTable& mentions, std::string_view word) {
-  const Mention* found = find_mention(mentions, word);
-  return found ? found->lines : LineList();
-}
-
-bool mentions_word(const MentionTable& mentions, std::string_view word) {
-  const List<Atom>& without = mentions.without_lines;
-  return find_mention(mentions, word) != nullptr || std::binary_search(without.begin(), without.end(), word);
 }
 
 }  // namespace lw

@@ -21,6 +21,7 @@
 #include "index/flat_atom_set.h"
 #include "index/layered.h"
 #include "index/line_list.h"
+#include "index/mention_table.h"
 
 namespace lw {
 
@@ -205,26 +206,6 @@ struct DispatchSite {
   Atom prefix;
   std::optional<ClassId> class_id;
 };
-
-// A word and the lines it occurs on (no line twice in a row).
-struct Mention {
-  Atom word;
-  LineList lines;
-};
-// Every word of a file once, each list sorted by text. A word's lines are kept where they are
-// read: in a test file, where they are the evidence of code only tests use, and for the names
-// of the file's own functions, whose own lines do not keep them alive. Anywhere else a mention
-// keeps every function of its name alive whatever its line, and the word is all there is.
-struct MentionTable {
-  List<Mention> with_lines;
-  List<Atom> without_lines;
-  bool empty() const { return with_lines.empty() && without_lines.empty(); }
-};
-
-// The lines of `word` in `mentions` (none when absent or not kept).
-LineList mention_lines(const MentionTable& mentions, std::string_view word);
-// Whether `mentions` holds `word`, with its lines or without.
-bool mentions_word(const MentionTable& mentions, std::string_view word);
 
 struct FileIndex {
   std::shared_ptr<Arena> arena = std::make_shared<Arena>();  // what the records point into

@@ -638,7 +638,12 @@ TEST(DefinitionWalk, ProductionMentionsKeepLinesOnlyForTheFilesOwnFunctionNames)
   };
   EXPECT_EQ(lines("load"), std::vector<uint32_t>{5});
   EXPECT_EQ(lines("read"), (std::vector<uint32_t>{2, 4, 5}));
-  EXPECT_EQ(test::texts(f.mentions.without_lines), (std::vector<std::string>{"Reader", "path", "reader", "self", "x"}));
+  std::vector<std::string> without_lines;
+  for (const Mention& m : f.mentions) {
+    if (m.lines.empty()) without_lines.emplace_back(m.word.view());
+  }
+  std::sort(without_lines.begin(), without_lines.end());
+  EXPECT_EQ(without_lines, (std::vector<std::string>{"Reader", "path", "reader", "self", "x"}));
   for (const char* word : {"load", "read", "Reader", "path", "self"}) EXPECT_TRUE(mentions_word(f.mentions, word));
   for (const char* word : {"return", "class", "loads"}) EXPECT_FALSE(mentions_word(f.mentions, word));
 }

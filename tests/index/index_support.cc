@@ -112,12 +112,17 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
   sorted(top_level_map, [&](const auto& kv) {
     os << " map " << kv.first << "=" << int(kv.second.kind) << "/" << kv.second.id << "\n";
   });
-  for (const Mention& m : mentions.with_lines) {  // sorted by word
-    os << " mention " << m.word << ":";
+  // Those with lines first, each part by word: the table's own order is its atoms'.
+  std::vector<Mention> words(mentions.begin(), mentions.end());
+  std::sort(words.begin(), words.end(), [](const Mention& a, const Mention& b) {
+    if (a.lines.empty() != b.lines.empty()) return b.lines.empty();
+    return a.word < b.word;
+  });
+  for (const Mention& m : words) {
+    os << " mention " << m.word << (m.lines.empty() ? "" : ":");
     for (auto l : m.lines) os << " " << l;
     os << "\n";
   }
-  for (Atom word : mentions.without_lines) os << " mention " << word << "\n";
 }
 
 template <class Index>

@@ -8,14 +8,9 @@ MentionMap gather_mentions(const RepoIndex& index, const std::vector<FunctionId>
   for (FunctionId id : candidates) map.try_emplace(index.functions[id].name);
   // Walk each file's mentions once, whatever the number of candidates.
   for (FileId file = 0; file < index.files.size(); ++file) {
-    const MentionTable& mentions = index.files[file].mentions;
-    for (const auto& [word, lines] : mentions.with_lines) {
-      auto it = map.find(word);
-      if (it != map.end()) it->second.push_back({file, lines});
-    }
-    for (Atom word : mentions.without_lines) {
-      auto it = map.find(word);
-      if (it != map.end()) it->second.push_back({file, LineList(), true});
+    for (const Mention& m : index.files[file].mentions) {
+      auto it = map.find(m.word);
+      if (it != map.end()) it->second.push_back({file, m.lines, m.lines.empty()});
     }
   }
   return map;
