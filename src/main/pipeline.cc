@@ -72,10 +72,27 @@ void warn(std::string_view prefix, const Error& error) {
   write_fd(2, line);
 }
 
-// A file's outcome as the run holds it until the merge: without the calls no check follows.
-CachedOutcome held_until_merge(CachedOutcome&& outcome, const ModuleSet& modules) {
-  if (auto* index = std::get_if<FileIndex>(&outcome.outcome)) drop_calls_reaching_nothing(*index, modules);
-  return std::move(outcome);
+// A file's outcome as the run holds it until the merge: its index without the calls no check
+// follows, as the snapshot takes it, and its cache entry when there is a cache to save. Every
+// file's is alive at once at the end of indexing, when the index is nearly whole: a few words
+// each rather than the records' shells, copied once more into the snapshot, and an entry.
+struct HeldOutcome {
+  std::variant<std::shared_ptr<FileIndex>, std::shared_ptr<WordSet>, std::unique_ptr<IndexFailure>> outcome;
+  std::unique_ptr<CacheEntry> entry;  // null with the cache off
+};
+
+HeldOutcome held_until_merge(CachedOutcome&& cached, const IndexInputs& inputs) {
+  HeldOutcome out;
+  if (inputs.cache.enabled()) out.entry = std::make_unique<CacheEntry>(std::move(cached.entry));
+  if (auto* index = std::get_if<FileIndex>(&cached.outcome)) {
+    drop_calls_reaching_nothing(*index, inputs.modules);
+    out.outcome = std::make_shared<FileIndex>(std::move(*index));
+  } else if (auto* generated = std::get_if<Generated>(&cached.outcome)) {
+    out.outcome = std::make_shared<WordSet>(std::move(generated->words));
+  } else {
+    out.outcome = std::make_unique<IndexFailure>(std::move(std::get<IndexFailure>(cached.outcome)));
+  }
+  return out;
 }
 
 // The modules of the walked Python files, and in diff mode those of the base texts too.
@@ -112,26 +129,26 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
   const auto& files = facts.python_files;
   IndexContext ctx = inputs.context();
   const std::vector<size_t> order = indexing_order(files);
-  std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
+  std::vector<HeldOutcome> outcomes = parallel_map<HeldOutcome>(
       files.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t k) {
         const PythonFile& file = files[order[k]];
-        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, file.full_path, file.path),
-                                inputs.modules);
+        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, file.full_path, file.path), inputs);
       });
-  std::vector<CachedOutcome*> in_walk_order(files.size());
+  std::vector<HeldOutcome*> in_walk_order(files.size());
   for (size_t k = 0; k < order.size(); ++k) in_walk_order[order[k]] = &outcomes[k];
+  if (inputs.cache.enabled()) kept.reserve(kept.size() + files.size());
   Snapshot snapshot;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& path = files[i].path;
-    kept.push_back(std::move(in_walk_order[i]->entry));
-    FileOutcome& outcome = in_walk_order[i]->outcome;
-    if (auto* index = std::get_if<FileIndex>(&outcome)) {
-      snapshot.files[path] = std::make_shared<FileIndex>(std::move(*index));
-    } else if (auto* generated = std::get_if<Generated>(&outcome)) {
-      snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(generated->words));
+    if (in_walk_order[i]->entry) kept.push_back(std::move(*in_walk_order[i]->entry));
+    auto& outcome = in_walk_order[i]->outcome;
+    if (auto* index = std::get_if<std::shared_ptr<FileIndex>>(&outcome)) {
+      snapshot.files[path] = std::move(*index);
+    } else if (auto* words = std::get_if<std::shared_ptr<WordSet>>(&outcome)) {
+      snapshot.unindexed[path] = std::move(*words);
     } else {
-      auto& failure = std::get<IndexFailure>(outcome);
+      IndexFailure& failure = *std::get<std::unique_ptr<IndexFailure>>(outcome);
       warn("lopwick: skipped: ", failure.error);
       if (failure.words) snapshot.unindexed[path] = std::make_shared<WordSet>(std::move(*failure.words));
     }
@@ -161,16 +178,16 @@ Snapshot base_snapshot(const Snapshot& current, const BaseChanges& changes, cons
     if (is_python_path(entry.first) && would_walk(walk, exclude, entry.first)) to_index.push_back(&entry);
   }
   IndexContext ctx = inputs.context();
-  std::vector<CachedOutcome> outcomes = parallel_map<CachedOutcome>(
+  std::vector<HeldOutcome> outcomes = parallel_map<HeldOutcome>(
       to_index.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t i) {
         return held_until_merge(index_text_cached(inputs.cache, parser, ctx, to_index[i]->first, to_index[i]->second),
-                                inputs.modules);
+                                inputs);
       });
   for (size_t i = 0; i < outcomes.size(); ++i) {
-    kept.push_back(std::move(outcomes[i].entry));
-    if (auto* index = std::get_if<FileIndex>(&outcomes[i].outcome)) {
-      base.files[to_index[i]->first] = std::make_shared<FileIndex>(std::move(*index));
+    if (outcomes[i].entry) kept.push_back(std::move(*outcomes[i].entry));
+    if (auto* index = std::get_if<std::shared_ptr<FileIndex>>(&outcomes[i].outcome)) {
+      base.files[to_index[i]->first] = std::move(*index);
     }
   }
   return base;
