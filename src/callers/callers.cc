@@ -51,66 +51,34 @@ namespace {
 // The written bases of each class, in order: a repository class, or nullopt for a base that
 // may hold anything (Abc, Protocol, Generic and object say nothing about methods); and the
 // classes with Protocol among their bases.
+// Grouped by class rather than a list each: a large repository has tens of thousands of
+// classes, most with one base.
 struct ClassBases {
-  std::vector<std::vector<BaseRef>> bases;
+  Grouped<BaseRef> bases;
   std::unordered_set<ClassId> protocols;
 };
 
 ClassBases resolve_bases(const RepoIndex& index, const Resolver& resolver) {
   ClassBases out;
-  out.bases.resize(index.classes.size());
+  std::vector<BaseRef>& items = out.bases.items;
+  out.bases.start.reserve(index.classes.size() + 1);
+  out.bases.start.push_back(0);
   for (ClassId c = 0; c < index.classes.size(); ++c) {
     const ClassDef& cls = index.classes[c];
     for (const auto& base : cls.bases) {
       Resolution r = resolver.resolve_class_base(cls.file, base);
       if (auto* k = std::get_if<resolution::Class>(&r)) {
-        out.bases[c].push_back(k->id);
+        items.push_back(k->id);
       } else if (std::holds_alternative<resolution::Protocol>(r)) {
         out.protocols.insert(c);
       } else if (!std::holds_alternative<resolution::Abc>(r) && !std::holds_alternative<resolution::Neutral>(r)) {
-        out.bases[c].push_back(std::nullopt);
+        items.push_back(std::nullopt);
       }
     }
+    out.bases.start.push_back(static_cast<uint32_t>(items.size()));
   }
+  items.shrink_to_fit();
   return out;
-}
-
-// Each class's own methods by name. A second definition of a name in one class makes it
-// ambiguous (property getter and setter, overload stubs, redefinitions).
-std::vector<MethodTable> build_method_table(const RepoIndex& index, Arena& arena) {
-  // The methods grouped by class, each group in function order.
-  const size_t classes = index.classes.size();
-  std::vector<uint32_t> start(classes + 1, 0);
-  for (const FunctionDef& fn : index.functions) {
-    if (fn.class_id) ++start[*fn.class_id + 1];
-  }
-  for (size_t c = 0; c < classes; ++c) start[c + 1] += start[c];
-  std::vector<FunctionId> methods(start[classes]);
-  std::vector<uint32_t> next(start.begin(), start.end() - 1);
-  for (FunctionId f = 0; f < index.functions.size(); ++f) {
-    if (const auto& cls = index.functions[f].class_id) methods[next[*cls]++] = f;
-  }
-  std::vector<MethodTable> table(classes);
-  std::vector<MethodTable::Entry> entries;
-  for (size_t c = 0; c < classes; ++c) {
-    const auto first = methods.begin() + start[c];
-    const auto last = methods.begin() + start[c + 1];
-    if (first == last) continue;
-    // By name, so that a name defined twice is one run.
-    std::stable_sort(first, last,
-                     [&](FunctionId a, FunctionId b) { return index.functions[a].name < index.functions[b].name; });
-    entries.clear();
-    for (auto m = first; m != last; ++m) {
-      const Atom name = index.functions[*m].name;
-      if (!entries.empty() && entries.back().first == name) {
-        entries.back().second = std::nullopt;
-      } else {
-        entries.push_back({name, *m});
-      }
-    }
-    table[c] = MethodTable::build(arena, std::span<const MethodTable::Entry>(entries));
-  }
-  return table;
 }
 
 // Every call classified once: the resolved ones as references laid out one function after the
@@ -174,9 +142,8 @@ std::unordered_set<FunctionId> find_overridden(const Callers& callers) {
     auto& ancestry = ancestor_cache[*fn.class_id];
     if (!ancestry) ancestry = callers.ancestors(*fn.class_id);
     for (ClassId a : *ancestry) {
-      const auto& methods = callers.methods(a);
-      auto it = methods.find(fn.name);
-      if (it != methods.end() && it->second) out.insert(*it->second);
+      const MethodFind m = callers.find_method(a, fn.name);
+      if (m.match == MethodMatch::Found) out.insert(m.function);
     }
   }
   return out;
@@ -218,7 +185,7 @@ Callers::Callers(const RepoIndex& index, std::shared_ptr<const Resolver> resolve
   ClassBases bases = resolve_bases(index, *resolver_);
   class_bases_ = std::move(bases.bases);
   protocol_classes_ = std::move(bases.protocols);
-  method_table_ = build_method_table(index, *method_arena_);
+  method_tables_ = MethodTables(index);
   reexported_ = find_reexports(*resolver_).functions;
   FiledCalls calls = file_calls(*this);
   call_refs_ = std::move(calls.refs);
@@ -425,11 +392,9 @@ MethodLookup lookup_from(const Callers& callers, ClassId cls, std::string_view n
     if (depth + *h > kMaxMethodDepth) return method_lookup::Indeterminate{};
     return method_lookup::Absent{};
   }
-  const auto& table = callers.methods(cls);
-  if (auto it = table.find(name); it != table.end()) {
-    if (it->second) return method_lookup::Found{*it->second};
-    return method_lookup::Indeterminate{};
-  }
+  const MethodFind own = callers.find_method(cls, name);
+  if (own.match == MethodMatch::Found) return method_lookup::Found{own.function};
+  if (own.match == MethodMatch::Ambiguous) return method_lookup::Indeterminate{};
   if (depth > kMaxMethodDepth) return method_lookup::Indeterminate{};
   height = 0;
   for (const BaseRef& base : callers.class_bases(cls)) {
@@ -458,7 +423,7 @@ std::vector<ClassId> Callers::ancestors(ClassId cls) const {
   while (!stack.empty()) {
     ClassId top = stack.back();
     stack.pop_back();
-    for (const BaseRef& base : class_bases_[top]) {
+    for (const BaseRef& base : class_bases(top)) {
       if (!base || !visited.insert(*base).second) continue;
       result.push_back(*base);
       stack.push_back(*base);
@@ -470,7 +435,7 @@ std::vector<ClassId> Callers::ancestors(ClassId cls) const {
 bool Callers::may_override(FunctionId f) const {
   const FunctionDef& fn = index_->functions[f];
   if (!fn.class_id) return false;
-  for (const BaseRef& base : class_bases_[*fn.class_id]) {
+  for (const BaseRef& base : class_bases(*fn.class_id)) {
     if (!base) return true;
     if (!std::holds_alternative<method_lookup::Absent>(lookup_method(*base, fn.name, 1))) return true;
   }

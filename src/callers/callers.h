@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/group.h"
+#include "callers/method_tables.h"
 #include "index/records.h"
 #include "resolve/resolver.h"
 
@@ -45,9 +46,6 @@ struct Absent {};
 }  // namespace method_lookup
 using MethodLookup = std::variant<method_lookup::Found, method_lookup::Indeterminate, method_lookup::Absent>;
 
-// A class's own methods by name; nullopt marks a name defined more than once.
-using MethodTable = AtomTable<std::optional<FunctionId>>;
-
 class Callers {
  public:
   explicit Callers(const RepoIndex& index);
@@ -61,10 +59,11 @@ class Callers {
   MethodLookup lookup_method(ClassId cls, std::string_view name, int depth) const;
   std::vector<ClassId> ancestors(ClassId cls) const;
 
-  const std::vector<BaseRef>& class_bases(ClassId cls) const { return class_bases_[cls]; }
+  std::span<const BaseRef> class_bases(ClassId cls) const { return class_bases_.group(cls); }
   std::span<const CallRef> call_refs(FunctionId f) const { return call_refs_.group(f); }
-  // The class's own methods by name; nullopt marks a name defined more than once.
-  const MethodTable& methods(ClassId cls) const { return method_table_[cls]; }
+  // What the class's own methods say of `name`.
+  MethodFind find_method(ClassId cls, std::string_view name) const { return method_tables_.find(cls, name); }
+  MethodFind find_method(ClassId cls, Atom name) const { return method_tables_.find(cls, name); }
   // Calls filed under a called name (never counted); empty when none.
   const std::vector<CallId>& by_name(std::string_view name) const;
 
@@ -82,16 +81,13 @@ class Callers {
  private:
   void mark_dispatch_targets();
 
-  std::vector<std::vector<BaseRef>> class_bases_;
+  Grouped<BaseRef> class_bases_;  // by ClassId
   // Every function's call references, grouped by FunctionId, each group in CallId order.
   Grouped<CallRef> call_refs_;
   const RepoIndex* index_;
   std::shared_ptr<const Resolver> resolver_;
   std::unordered_set<ClassId> protocol_classes_;
-  // (class, method name) -> function, or nullopt when ambiguous. Kept by method_arena_: a table per class takes a few
-  // words per method instead of a hash node, and a large repository has hundreds of thousands of methods.
-  std::unique_ptr<Arena> method_arena_ = std::make_unique<Arena>(size_t{256} << 10);
-  std::vector<MethodTable> method_table_;
+  MethodTables method_tables_;
   std::unordered_set<FunctionId> overridden_;
   std::unordered_set<FunctionId> reexported_;
   std::unordered_set<FunctionId> getattr_exempt_;

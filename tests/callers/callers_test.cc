@@ -15,6 +15,11 @@ using test::describe;
 using test::index_repo;
 using test::IndexedRepo;
 
+std::vector<BaseRef> bases_of(const Callers& callers, ClassId cls) {
+  const std::span<const BaseRef> bases = callers.class_bases(cls);
+  return std::vector<BaseRef>(bases.begin(), bases.end());
+}
+
 // Every call on that line, classified, in a set (the order of calls on one line is not the point).
 std::multiset<std::string> targets_on_line(const IndexedRepo& repo, const Callers& callers, const std::string& path,
                                            uint32_t line) {
@@ -248,7 +253,7 @@ TEST(Callers, BaseOrderDecidesMethodLookup) {
   EXPECT_EQ(targets_on_line(repo, callers, "jobs.py", 29), with_super("resolved jobs.py:Child.run bound"));
   ClassId first = repo.class_id("jobs.py", "First");
   ClassId base = repo.class_id("jobs.py", "Base");
-  EXPECT_EQ(callers.class_bases(first), (std::vector<BaseRef>{std::nullopt, base}));
+  EXPECT_EQ(bases_of(callers, first), (std::vector<BaseRef>{std::nullopt, base}));
   EXPECT_TRUE(callers.may_override(repo.function("jobs.py", "Child.run")));
   EXPECT_TRUE(callers.may_override(repo.function("jobs.py", "Outside.run")));
   EXPECT_TRUE(callers.may_override(repo.function("jobs.py", "Last.go")));  // Mixin might define it
@@ -274,7 +279,7 @@ TEST(Callers, BasesThatAreNotClasses) {
   EXPECT_TRUE(callers.class_bases(p).empty());
   EXPECT_TRUE(callers.class_bases(repo.class_id("kinds.py", "A")).empty());
   EXPECT_FALSE(callers.is_protocol_class(repo.class_id("kinds.py", "A")));
-  EXPECT_EQ(callers.class_bases(repo.class_id("kinds.py", "Odd")), std::vector<BaseRef>(5, std::nullopt));
+  EXPECT_EQ(bases_of(callers, repo.class_id("kinds.py", "Odd")), std::vector<BaseRef>(5, std::nullopt));
 }
 
 TEST(Callers, OverriddenMethodsAndAncestors) {
