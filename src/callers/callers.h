@@ -20,10 +20,14 @@ namespace lw {
 // A resolved base's class, or nullopt for an unresolved base.
 using BaseRef = std::optional<ClassId>;
 
+// Four bytes: a large repository has hundreds of thousands of resolved calls, each held once
+// while they are grouped by callee and once after. A call id takes 31 bits: a repository with
+// two billion calls would not fit in memory long before.
 struct CallRef {
-  CallId call = 0;
-  bool bound = false;  // the callee's first parameter is supplied implicitly
+  CallId call : 31 = 0;
+  CallId bound : 1 = 0;  // the callee's first parameter is supplied implicitly
 };
+static_assert(sizeof(CallRef) == 4);
 
 namespace call_target {
 struct Resolved {
