@@ -82,7 +82,10 @@ class MentionTable {
 
  private:
   static uintptr_t address_of(Atom word) { return reinterpret_cast<uintptr_t>(word.rep_); }
-  static Atom atom_at(uintptr_t address) { return Atom(reinterpret_cast<const detail::AtomRep*>(address)); }
+  static Atom atom_at(uintptr_t address) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the table keeps addresses as the distances between them
+    return Atom(reinterpret_cast<const detail::AtomRep*>(address));
+  }
 
   const uint8_t* bytes_ = nullptr;  // the count, then the words
 };

@@ -73,6 +73,7 @@ TEST(MentionTable, NoWordsMakeTheEmptyTable) {
 TEST(MentionTable, AWordWithoutLinesTakesLessThanAnAtom) {
   Arena arena(Arena::kFileBlock * 1024);
   std::vector<MentionTable::Entry> entries;
+  entries.reserve(20000);
   for (int i = 0; i < 20000; ++i) entries.push_back({arena.intern("word_" + std::to_string(i)), {}});
   const size_t before = arena.used();
   const MentionTable table = MentionTable::keep(arena, entries);
