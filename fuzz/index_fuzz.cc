@@ -54,7 +54,7 @@ void check_index(const FileIndex& f, std::string_view text) {
     require(i == 0 || s.parent != i, "scope is its own parent");
     if (s.kind == ScopeKind::Class) require(s.class_id < classes, "class scope id");
     if (has_self(s)) require(s.method_class < classes, "method class");
-    for (const auto& [name, id] : s.local_functions) require(!id || *id < functions, "local function id");
+    for (const auto& [name, id] : s.local_functions()) require(!id || *id < functions, "local function id");
   }
   for (const ClassDef& c : f.classes) {
     require(c.file == 0, "class file");

@@ -22,7 +22,7 @@ namespace {
 // kRecordFormatVersion bumped.
 #if UINTPTR_MAX == UINT64_MAX
 
-static_assert(sizeof(Scope) == 48, "list a new Scope field in fields() and bump kRecordFormatVersion");
+static_assert(sizeof(Scope) == 40, "list a new Scope field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(ClassDef) == 72, "list a new ClassDef field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(FunctionDef) == 72, "list a new FunctionDef field in fields() and bump kRecordFormatVersion");
 static_assert(sizeof(CallSite) == 40, "list a new CallSite field in fields() and bump kRecordFormatVersion");
@@ -44,8 +44,12 @@ void fields(IO&, binding::Unresolved&) {}
 template <class IO>
 void fields(IO&, binding::Local&) {}
 template <class IO>
+void fields(IO& io, ScopeTables& t) {
+  io(t.local_functions, t.bindings);
+}
+template <class IO>
 void fields(IO& io, Scope& s) {
-  io(s.kind, s.class_id, s.method_class, s.parent, s.self_name, s.local_functions, s.bindings, s.locals);
+  io(s.kind, s.class_id, s.method_class, s.parent, s.self_name, s.tables, s.locals);
 }
 template <class IO>
 void fields(IO& io, TopLevelName& t) {
@@ -504,7 +508,7 @@ bool scope_ids_in_range(const FileIndex& f) {
   for (const Scope& s : f.scopes) {
     if (s.parent >= scopes || (s.kind == ScopeKind::Class && s.class_id >= classes)) return false;
     if (has_self(s) && s.method_class >= classes) return false;
-    for (const auto& [name, id] : s.local_functions) {
+    for (const auto& [name, id] : s.local_functions()) {
       if (id && *id >= functions) return false;
     }
   }

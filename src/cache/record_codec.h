@@ -11,7 +11,7 @@ namespace lw {
 
 // Bumped whenever the bytes written for a record change: a field added, removed or reordered
 // in records.h, or a new kind of outcome. Caches of another version are ignored.
-inline constexpr uint32_t kRecordFormatVersion = 7;
+inline constexpr uint32_t kRecordFormatVersion = 8;
 
 // The outcome's bytes. A FileIndex is stored without its path and arena: the reader supplies
 // both.

@@ -15,7 +15,7 @@ namespace {
 bool bound_on_path(const FileIndex& f, ScopeId scope, Atom name, std::span<const Atom> top_level) {
   for (size_t steps = 0; scope < f.scopes.size() && steps <= f.scopes.size(); ++steps) {
     const Scope& s = f.scopes[scope];
-    if (s.local_functions.count(name) || binds(s, name)) return true;
+    if (s.local_functions().count(name) || binds(s, name)) return true;
     if (scope == 0) break;
     scope = s.parent;
   }

@@ -343,9 +343,10 @@ void Walk::build_tables() {
       }
     }
     std::sort(locals.begin(), locals.end());
-    out_.scopes[i].bindings = AtomTable<Binding>::build(arena_, std::span<const AtomTable<Binding>::Entry>(imported));
+    out_.scopes[i].tables =
+        keep_scope_tables(arena_, AtomTable<std::optional<FunctionId>>::build(arena_, local_functions_[i]),
+                          AtomTable<Binding>::build(arena_, std::span<const AtomTable<Binding>::Entry>(imported)));
     out_.scopes[i].locals = List<Atom>::keep(arena_, locals);
-    out_.scopes[i].local_functions = AtomTable<std::optional<FunctionId>>::build(arena_, local_functions_[i]);
   }
   out_.imports = AtomTable<Binding>::build(arena_, imports_);
 }

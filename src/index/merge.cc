@@ -76,7 +76,9 @@ FileRecord file_record(F& f, const Base& base, Arena& own) {
   for (auto& scope : r.scopes) {
     if (scope.kind == ScopeKind::Class) scope.class_id += base.classes;
     if (has_self(scope)) scope.method_class += base.classes;
-    if (!scope.local_functions.empty()) scope.local_functions = rebased(scope.local_functions, base.functions, own);
+    if (!scope.local_functions().empty()) {
+      scope.tables = own.keep_one(ScopeTables{rebased(scope.local_functions(), base.functions, own), scope.bindings()});
+    }
   }
   r.imports = take(f.imports);
   r.mentions = take(f.mentions);

@@ -21,7 +21,15 @@ bool binds_local(const Scope& scope, std::string_view name) {
                             [](auto a, auto b) { return std::string_view(a) < std::string_view(b); });
 }
 
-bool binds(const Scope& scope, std::string_view name) { return scope.bindings.count(name) || binds_local(scope, name); }
+bool binds(const Scope& scope, std::string_view name) {
+  return scope.bindings().count(name) || binds_local(scope, name);
+}
+
+const ScopeTables* keep_scope_tables(Arena& arena, AtomTable<std::optional<FunctionId>> local_functions,
+                                     AtomTable<Binding> bindings) {
+  if (local_functions.empty() && bindings.empty()) return nullptr;
+  return arena.keep_one(ScopeTables{local_functions, bindings});
+}
 
 namespace {
 

@@ -67,6 +67,15 @@ using Binding = std::variant<binding::Module, binding::Imported, binding::Unreso
 
 enum class ScopeKind : uint8_t { Function = 0, Class = 1 };
 
+// The tables of a body that defines a function or imports a name; most bodies do neither.
+struct ScopeTables {
+  // Functions defined directly in this function body; nullopt when a name is defined twice.
+  AtomTable<std::optional<FunctionId>> local_functions;
+  // The names this body binds by an import, with what they import.
+  AtomTable<Binding> bindings;
+};
+inline const ScopeTables kNoScopeTables{};
+
 struct Scope {
   ScopeKind kind = ScopeKind::Function;  // the module scope is a Function scope
   ClassId class_id = 0;                  // the class, when kind is Class
@@ -75,14 +84,23 @@ struct Scope {
   // A method's first parameter, which names its instance or class; empty elsewhere (a
   // parameter's name never is).
   Atom self_name;
-  // Functions defined directly in this function body; nullopt when a name is defined twice.
-  AtomTable<std::optional<FunctionId>> local_functions;
-  // The names this body binds: imports here, with what they import; every other binding
-  // (binding::Local: parameters, assignments, loop targets, nested classes) in `locals`, sorted
-  // by text. Most bindings are local, and a name alone takes a quarter of a table entry.
-  AtomTable<Binding> bindings;
+  // Kept by the arena; null when both tables are empty. A repository has a scope for every
+  // function and class, a few hundred thousand of them, and only a few percent have either.
+  const ScopeTables* tables = nullptr;
+  // The names this body binds other than by an import (binding::Local: parameters,
+  // assignments, loop targets, nested classes), sorted by text. Most bindings are local, and a
+  // name alone takes a quarter of a table entry.
   List<Atom> locals;
+
+  const AtomTable<std::optional<FunctionId>>& local_functions() const {
+    return (tables ? *tables : kNoScopeTables).local_functions;
+  }
+  const AtomTable<Binding>& bindings() const { return (tables ? *tables : kNoScopeTables).bindings; }
 };
+
+// The tables kept by `arena`, or null when both are empty.
+const ScopeTables* keep_scope_tables(Arena& arena, AtomTable<std::optional<FunctionId>> local_functions,
+                                     AtomTable<Binding> bindings);
 
 // Whether the scope is a method's body with a first parameter.
 inline bool has_self(const Scope& scope) { return !scope.self_name.empty(); }

@@ -11,10 +11,12 @@ ScopeLookup lookup_in_functions(std::span<const Scope> scopes, ScopeId scope, st
       scope = s.parent;
       continue;
     }
-    auto local = s.local_functions.find(name);
-    auto bound = s.bindings.find(name);
-    const bool in_locals = local != s.local_functions.end();
-    const bool in_bindings = bound != s.bindings.end();
+    const auto& local_functions = s.local_functions();
+    const auto& bindings = s.bindings();
+    auto local = local_functions.find(name);
+    auto bound = bindings.find(name);
+    const bool in_locals = local != local_functions.end();
+    const bool in_bindings = bound != bindings.end();
     if (in_locals) {
       if (local->second && !in_bindings && !binds_local(s, name)) return scope_lookup::LocalFunction{*local->second};
       return scope_lookup::Local{};

@@ -129,8 +129,8 @@ TEST(DefinitionWalk, ImportsInsideBodiesBindInTheirScope) {
       SnippetOptions{.path = "pkg/mod.py"});
   EXPECT_TRUE(f.imports.empty());
   ASSERT_EQ(f.scopes.size(), 3u);
-  EXPECT_EQ(bindings(f.scopes[1].bindings, f.scopes[1].locals), "os=Module(os) z=Imported(pkg.x, y)");
-  EXPECT_EQ(bindings(f.scopes[2].bindings, f.scopes[2].locals), "n=Imported(m, n)");
+  EXPECT_EQ(bindings(f.scopes[1].bindings(), f.scopes[1].locals), "os=Module(os) z=Imported(pkg.x, y)");
+  EXPECT_EQ(bindings(f.scopes[2].bindings(), f.scopes[2].locals), "n=Imported(m, n)");
 }
 
 TEST(DefinitionWalk, RelativeImportsAreMadeAbsolute) {
@@ -252,10 +252,10 @@ TEST(DefinitionWalk, ClassMethodsScopesAndQualifiedNames) {
   ASSERT_EQ(f.scopes.size(), 10u);
   EXPECT_EQ(f.scopes[1].kind, ScopeKind::Class);  // Outer
   EXPECT_EQ(f.scopes[1].class_id, 0u);
-  EXPECT_EQ(bindings(f.scopes[1].bindings, f.scopes[1].locals), "Inner=Local x=Local");  // methods are not bound
-  EXPECT_EQ(f.scopes[5].kind, ScopeKind::Class);                                         // Inner
+  EXPECT_EQ(bindings(f.scopes[1].bindings(), f.scopes[1].locals), "Inner=Local x=Local");  // methods are not bound
+  EXPECT_EQ(f.scopes[5].kind, ScopeKind::Class);                                           // Inner
   EXPECT_EQ(f.scopes[5].parent, 1u);
-  EXPECT_EQ(bindings(f.scopes[7].bindings, f.scopes[7].locals), "Local=Local");  // factory
+  EXPECT_EQ(bindings(f.scopes[7].bindings(), f.scopes[7].locals), "Local=Local");  // factory
   EXPECT_EQ(top_level(f), "Outer:Class#0 factory:Function#4");
 }
 
@@ -422,12 +422,12 @@ TEST(DefinitionWalk, LocalFunctionsDefinedTwiceAreAmbiguous) {
       "def top(): pass\n"
       "def top(): pass\n");
   ASSERT_EQ(f.scopes.size(), 7u);
-  const auto& local = f.scopes[1].local_functions;
+  const auto& local = f.scopes[1].local_functions();
   ASSERT_EQ(local.size(), 2u);
   EXPECT_FALSE(test::at(local, "a").has_value());
   EXPECT_EQ(test::at(local, "b"), FunctionId(2));
-  EXPECT_TRUE(f.scopes[0].local_functions.empty());
-  EXPECT_TRUE(f.scopes[0].bindings.empty());
+  EXPECT_TRUE(f.scopes[0].local_functions().empty());
+  EXPECT_TRUE(f.scopes[0].bindings().empty());
   EXPECT_EQ(top_level(f), "outer:Function#0 top:Function#4 top:Function#5");
   EXPECT_TRUE(function(f, "outer.a")->nested);
   EXPECT_FALSE(function(f, "outer")->nested);
@@ -459,7 +459,7 @@ TEST(DefinitionWalk, ModuleLevelNamesAndKinds) {
             "x:Constant x:Variable y:Variable a:Variable b:Variable t:Constant u:Variable NEG:Constant "
             "P:Constant N:Constant R:Variable c:Variable d:Constant e:Variable g:Variable i:Variable "
             "j:Variable k:Variable w:Constant");
-  EXPECT_TRUE(f.scopes[0].bindings.empty());
+  EXPECT_TRUE(f.scopes[0].bindings().empty());
   // Attribute and subscript targets are walked as reads.
   EXPECT_TRUE(has(f.value_uses, "obj") && has(f.value_uses, "attr") && has(f.value_uses, "items"));
   EXPECT_FALSE(has(f.value_uses, "x") || has(f.value_uses, "i"));
@@ -474,7 +474,7 @@ TEST(DefinitionWalk, BodyTargetsBindLocals) {
       "    class K: pass\n"
       "    (e := 1)\n");
   ASSERT_EQ(f.scopes.size(), 3u);
-  EXPECT_EQ(bindings(f.scopes[1].bindings, f.scopes[1].locals), "K=Local a=Local b=Local c=Local d=Local p=Local");
+  EXPECT_EQ(bindings(f.scopes[1].bindings(), f.scopes[1].locals), "K=Local a=Local b=Local c=Local d=Local p=Local");
   EXPECT_EQ(top_level(f), "f:Function#0");
   EXPECT_TRUE(has(f.value_uses, "e"));  // walrus targets are walked
 }
@@ -493,7 +493,7 @@ TEST(DefinitionWalk, ComprehensionTargetsAreNotModuleNames) {
               has(f.value_uses, "field"));
   // Inside a class body the targets stay local bindings.
   FileIndex c = must_index("class C:\n    names = [f for f in fs]\n");
-  EXPECT_EQ(bindings(c.scopes[1].bindings, c.scopes[1].locals), "f=Local names=Local");
+  EXPECT_EQ(bindings(c.scopes[1].bindings(), c.scopes[1].locals), "f=Local names=Local");
 }
 
 TEST(DefinitionWalk, AllNames) {

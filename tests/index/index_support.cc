@@ -102,10 +102,10 @@ void dump_head(std::ostream& os, const std::string& path, const std::vector<std:
     const Scope& s = scopes[i];
     os << " scope " << i << " kind=" << int(s.kind) << " class=" << s.class_id << " method_class=" << s.method_class
        << " self=" << (has_self(s) ? std::string(s.self_name) : "-") << " parent=" << s.parent << "\n";
-    sorted(s.local_functions, [&](const auto& kv) {
+    sorted(s.local_functions(), [&](const auto& kv) {
       os << "  fn " << kv.first << "=" << (kv.second ? std::to_string(*kv.second) : "none") << "\n";
     });
-    sorted(s.bindings, [&](const auto& kv) { os << "  bind " << kv.first << "=" << show(kv.second) << "\n"; });
+    sorted(s.bindings(), [&](const auto& kv) { os << "  bind " << kv.first << "=" << show(kv.second) << "\n"; });
     for (Atom name : s.locals) os << "  local " << name << "\n";
   }
   sorted(imports, [&](const auto& kv) { os << " import " << kv.first << "=" << show(kv.second) << "\n"; });

@@ -100,7 +100,7 @@ TEST(Merge, IdsAreRebasedInPathOrder) {
   EXPECT_EQ(b_scopes[2].method_class, 1u);
   EXPECT_EQ(b_scopes[2].self_name, "self");
   const auto& a_scopes = r.files[0].scopes;
-  EXPECT_EQ(test::at(a_scopes[2].local_functions, "inner"), FunctionId(1));
+  EXPECT_EQ(test::at(a_scopes[2].local_functions(), "inner"), FunctionId(1));
   EXPECT_EQ(test::at(r.files[0].top_level_map, "fa").id, 0u);
   EXPECT_EQ(test::at(r.files[1].top_level_map, "B").id, 1u);
 }
@@ -111,7 +111,7 @@ TEST(Merge, RebasesLocalFunctionsAndLeavesAmbiguousOnes) {
       {"b.py", "def outer():\n    def x(): pass\n    def x(): pass\n    def y(): pass\n"},
   };
   RepoIndex r = merge_snapshot(snapshot_of(sources));
-  const auto& local = r.files[1].scopes[1].local_functions;
+  const auto& local = r.files[1].scopes[1].local_functions();
   EXPECT_FALSE(test::at(local, "x").has_value());
   EXPECT_EQ(test::at(local, "y"), FunctionId(4));
 }

@@ -66,7 +66,7 @@ bool target_shadowed(const RepoIndex& index, const FunctionDef& f, const std::ve
     // Parents are entered before their children; the step bound only guards a malformed chain.
     for (size_t steps = 0; s != 0 && s < scopes.size() && steps < scopes.size(); ++steps) {
       const Scope& scope = scopes[s];
-      if (scope.kind == ScopeKind::Function && (binds(scope, plain->name) || scope.local_functions.count(plain->name)))
+      if (scope.kind == ScopeKind::Function && (binds(scope, plain->name) || scope.local_functions().count(plain->name)))
         return true;
       s = scope.parent;
     }
