@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       files.size(), 0, [] { return Worker(); },
       [&](Worker& w, size_t i) -> size_t {
         std::string text;
-        if (!read_file(files[i].full_path, text)) return 0;
+        if (!read_file(lw::full_path(walk->facts, files[i]), text)) return 0;
         TSTree* tree = ts_parser_parse_string(w.parser, nullptr, text.data(), static_cast<uint32_t>(text.size()));
         if (!tree) return 0;
         size_t n = ts_node_descendant_count(ts_tree_root_node(tree));

@@ -21,7 +21,8 @@ constexpr const char* kPaths[] = {"pkg/__init__.py", "pkg/core.py", "tests/test_
 
 RepositoryFacts facts_for(size_t files) {
   RepositoryFacts facts;
-  for (size_t i = 0; i < files; ++i) facts.python_files.push_back({std::string("/repo/") + kPaths[i], kPaths[i]});
+  facts.root = "/repo";
+  for (size_t i = 0; i < files; ++i) facts.python_files.push_back({kPaths[i]});
   std::sort(facts.python_files.begin(), facts.python_files.end(),
             [](const PythonFile& a, const PythonFile& b) { return a.path < b.path; });
   facts.project_dirs = {""};

@@ -133,7 +133,8 @@ Snapshot index_current(const RepositoryFacts& facts, const IndexInputs& inputs, 
       files.size(), workers, [] { return PythonParser(); },
       [&](PythonParser& parser, size_t k) {
         const PythonFile& file = files[order[k]];
-        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, file.full_path, file.path), inputs);
+        return held_until_merge(index_file_cached(inputs.cache, parser, ctx, full_path(facts, file), file.path),
+                                inputs);
       });
   std::vector<HeldOutcome*> in_walk_order(files.size());
   for (size_t k = 0; k < order.size(); ++k) in_walk_order[order[k]] = &outcomes[k];

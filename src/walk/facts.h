@@ -10,12 +10,14 @@
 namespace lw {
 
 struct PythonFile {
-  std::string full_path;  // as the walker produced it; used to read the file
-  std::string path;       // repository-relative, "/"-separated
-  uint64_t size = 0;      // in bytes, as the walk found it; 0 when it could not tell
+  std::string path;   // repository-relative, "/"-separated
+  uint64_t size = 0;  // in bytes, as the walk found it; 0 when it could not tell
 };
 
 struct RepositoryFacts {
+  // The walked directory as the walk was given it, without a trailing "/": the files are read
+  // below it. Their full paths are joined when read rather than kept, one per file, all run.
+  std::string root;
   std::vector<PythonFile> python_files;   // sorted by path, bytewise
   std::vector<std::string> project_dirs;  // dirs holding pyproject.toml, "" or ending in "/"
   std::vector<std::string> entry_points;  // verbatim, in walk order
@@ -25,6 +27,14 @@ struct RepositoryFacts {
   std::vector<std::string> package_dirs;
   WordSet text_words;
 };
+
+// Where the file is read from: the walked root joined with its path.
+inline std::string full_path(const RepositoryFacts& facts, const PythonFile& file) {
+  std::string out = facts.root;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += file.path;
+  return out;
+}
 
 struct FileRole {
   bool test = false;

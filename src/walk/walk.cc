@@ -234,7 +234,7 @@ class Walker {
   void add_file(const std::string& name, std::string rel, std::string full, uint64_t size) {
     RepositoryFacts& facts = out_.facts;
     if (is_python_path(name)) {
-      facts.python_files.push_back({std::move(full), std::move(rel), size});
+      facts.python_files.push_back({std::move(rel), size});
     } else if (name == "py.typed") {
       facts.typed_dirs.push_back(rel.substr(0, rel.size() - 8));
     } else if (name == "pyproject.toml") {
@@ -316,11 +316,13 @@ Result<WalkOutput> walk_repository(const std::string& root, const GlobSet& exclu
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   auto rules = std::make_shared<IgnoreRules>(IgnoreRules::for_root(dir));
   WalkOutput out;
+  out.facts.root = dir;
   Walker walker(dir, exclude, *rules, out, stop);
   if (auto st = walker.run(); !st) return st.take_error();
   out.facts.text_words = scan_all(walker.take_texts(), workers, stop);
   auto& facts = out.facts;
   std::sort(facts.python_files.begin(), facts.python_files.end(), by_path);
+  facts.python_files.shrink_to_fit();  // held all run
   std::sort(facts.project_dirs.begin(), facts.project_dirs.end());
   std::sort(facts.typed_dirs.begin(), facts.typed_dirs.end());
   for (auto& [dir, declared] : walker.take_setup_cfg_dirs()) {

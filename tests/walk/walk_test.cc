@@ -58,7 +58,7 @@ TEST_F(WalkTest, ClassifiesFiles) {
   repo.write("libs/a/pyproject.toml", "");
   WalkOutput w = walk();
   EXPECT_EQ(paths(w), (Paths{"a.py", "pkg-x.py", "pkg/a_b.py", "pkg/b.py", "src/pkg/mod.py", "z.py"}));
-  EXPECT_EQ(w.facts.python_files[0].full_path, repo.root() + "/a.py");
+  EXPECT_EQ(full_path(w.facts, w.facts.python_files[0]), repo.root() + "/a.py");
   EXPECT_EQ(w.facts.typed_dirs, (Paths{"", "src/pkg/"}));
   EXPECT_EQ(w.facts.project_dirs, (Paths{"", "libs/a/"}));
   for (const char* word : {"upper_ext_fn", "stub_fn", "build_report", "render", "page", "\u00FCber_fn", "make_target",
@@ -249,7 +249,7 @@ TEST_F(WalkTest, Symlinks) {
   fs::create_symlink("../outside/notes.txt", repo.path("notes.txt"));
   WalkOutput w = walk();
   EXPECT_EQ(paths(w), (Paths{"lib.py", "linked.py"}));
-  EXPECT_EQ(w.facts.python_files[1].full_path, repo.root() + "/linked.py");
+  EXPECT_EQ(full_path(w.facts, w.facts.python_files[1]), repo.root() + "/linked.py");
   // Sizes are those of the files read: a link's is its target's.
   EXPECT_EQ(w.facts.python_files[0].size, 7u);
   EXPECT_EQ(w.facts.python_files[1].size, 6u);
@@ -438,10 +438,10 @@ TEST_F(WalkTest, MissingRootFails) {
 TEST(SourceRoots, FromProjectDirsAndSrcLayouts) {
   RepositoryFacts facts;
   facts.project_dirs = {"libs/a/", "", "libs/b/"};
-  facts.python_files = {{"", "libs/a/src/pkg/x.py"}, {"", "libs/b/pkg/y.py"}, {"", "src/pkg/z.py"}};
+  facts.python_files = {{"libs/a/src/pkg/x.py"}, {"libs/b/pkg/y.py"}, {"src/pkg/z.py"}};
   EXPECT_EQ(source_roots(facts), (Paths{"", "libs/a/", "libs/b/", "src/", "libs/a/src/"}));
   RepositoryFacts plain;
-  plain.python_files = {{"", "pkg/src.py"}, {"", "srcx/a.py"}};
+  plain.python_files = {{"pkg/src.py"}, {"srcx/a.py"}};
   EXPECT_EQ(source_roots(plain), (Paths{""}));
 }
 
@@ -450,8 +450,7 @@ TEST(SourceRoots, DeclaredPackageDirs) {
   RepositoryFacts facts;
   facts.project_dirs = {"", "libs/a/"};
   facts.package_dirs = {"", "empty/", "lib/", "libs/a/", "libs/a/code/", "other/", "src/"};
-  facts.python_files = {
-      {"", "lib/pkg/mod.py"}, {"", "lib/src/x.py"}, {"", "libs/a/code/a/x.py"}, {"", "other.py"}, {"", "src/pkg/y.py"}};
+  facts.python_files = {{"lib/pkg/mod.py"}, {"lib/src/x.py"}, {"libs/a/code/a/x.py"}, {"other.py"}, {"src/pkg/y.py"}};
   EXPECT_EQ(source_roots(facts), (Paths{"", "lib/", "libs/a/", "libs/a/code/", "src/"}));
 }
 
