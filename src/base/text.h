@@ -23,6 +23,9 @@ bool is_valid_utf8(std::string_view bytes);
 // Decodes bytes as UTF-8, replacing every invalid sequence by U+FFFD.
 std::string decode_lossy(std::string_view bytes);
 
+// `name` below the directory `dir`: joined with a "/" unless `dir` ends in one.
+std::string join_path(std::string_view dir, std::string_view name);
+
 // Decodes one code point at `pos` of valid UTF-8 and advances `pos`.
 char32_t next_code_point(std::string_view text, size_t& pos);
 

@@ -50,9 +50,8 @@ namespace {
 
 // The written bases of each class, in order: a repository class, or nullopt for a base that
 // may hold anything (Abc, Protocol, Generic and object say nothing about methods); and the
-// classes with Protocol among their bases.
-// Grouped by class rather than a list each: a large repository has tens of thousands of
-// classes, most with one base.
+// classes with Protocol among their bases. Grouped by class rather than a list each: a large
+// repository has tens of thousands of classes, most with one base.
 struct ClassBases {
   Grouped<BaseRef> bases;
   std::unordered_set<ClassId> protocols;

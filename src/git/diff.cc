@@ -198,13 +198,6 @@ std::optional<std::string> empty_tree_if_unborn(const std::string& root) {
   return name;
 }
 
-std::string join_path(const std::string& root, const std::string& rel) {
-  std::string full = root;
-  if (full.empty() || full.back() != '/') full += '/';
-  full += rel;
-  return full;
-}
-
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);  // links followed

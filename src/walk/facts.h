@@ -30,10 +30,7 @@ struct RepositoryFacts {
 
 // Where the file is read from: the walked root joined with its path.
 inline std::string full_path(const RepositoryFacts& facts, const PythonFile& file) {
-  std::string out = facts.root;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += file.path;
-  return out;
+  return join_path(facts.root, file.path);
 }
 
 struct FileRole {

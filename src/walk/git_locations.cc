@@ -10,13 +10,6 @@
 namespace lw {
 namespace {
 
-std::string join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
 std::string parent_of(const std::string& dir) {
   size_t slash = dir.find_last_of('/');
   if (slash == std::string::npos) return dir;
@@ -47,7 +40,7 @@ std::string_view first_line(std::string_view text) {
 // A path read from a git file, relative to `dir` unless absolute.
 std::string resolve(const std::string& dir, std::string_view path) {
   if (!path.empty() && path[0] == '/') return std::string(path);
-  return join(dir, path);
+  return join_path(dir, path);
 }
 
 void skip_line(std::string_view text, size_t& i) {
@@ -151,7 +144,7 @@ std::optional<std::string> find_work_tree_top(const std::string& dir) {
   std::string d = without_trailing_slashes(dir);
   for (;;) {
     struct stat st;
-    if (lstat(join(d, ".git").c_str(), &st) == 0) return d;
+    if (lstat(join_path(d, ".git").c_str(), &st) == 0) return d;
     std::string up = parent_of(d);
     if (up == d) return std::nullopt;
     d = up;
@@ -159,7 +152,7 @@ std::optional<std::string> find_work_tree_top(const std::string& dir) {
 }
 
 std::string common_git_dir(const std::string& top) {
-  std::string dot_git = join(top, ".git");
+  std::string dot_git = join_path(top, ".git");
   struct stat st;
   if (stat(dot_git.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return dot_git;
   auto text = read_file_bytes(dot_git, 1 << 16);
@@ -167,7 +160,7 @@ std::string common_git_dir(const std::string& top) {
   std::string_view line = first_line(*text);
   if (!starts_with(line, "gitdir:")) return dot_git;
   std::string git_dir = resolve(top, trim(line.substr(7)));
-  if (auto common = read_file_bytes(join(git_dir, "commondir"), 1 << 16)) {
+  if (auto common = read_file_bytes(join_path(git_dir, "commondir"), 1 << 16)) {
     std::string_view c = first_line(*common);
     if (!c.empty()) return resolve(git_dir, c);
   }
@@ -206,22 +199,22 @@ UserDirs user_dirs_from_environment() {
 
 std::string global_excludes_file(const UserDirs& user, const std::string& top, const std::string& git_dir) {
   std::string xdg = user.xdg_config_home;
-  if (xdg.empty() && !user.home.empty()) xdg = join(user.home, ".config");
+  if (xdg.empty() && !user.home.empty()) xdg = join_path(user.home, ".config");
   std::optional<std::string> value;
   auto consider = [&](const std::string& path) {
     if (auto text = read_file_bytes(path, 1 << 24)) {
       if (auto v = git_config_value(*text, "core", "excludesfile")) value = std::move(v);
     }
   };
-  if (!xdg.empty()) consider(join(xdg, "git/config"));
-  if (!user.home.empty()) consider(join(user.home, ".gitconfig"));
-  consider(join(git_dir, "config"));
+  if (!xdg.empty()) consider(join_path(xdg, "git/config"));
+  if (!user.home.empty()) consider(join_path(user.home, ".gitconfig"));
+  consider(join_path(git_dir, "config"));
   if (value) {
     if (value->empty()) return "";
-    if (starts_with(*value, "~/")) return user.home.empty() ? "" : join(user.home, value->substr(2));
+    if (starts_with(*value, "~/")) return user.home.empty() ? "" : join_path(user.home, value->substr(2));
     return resolve(top, *value);
   }
-  return xdg.empty() ? "" : join(xdg, "git/ignore");
+  return xdg.empty() ? "" : join_path(xdg, "git/ignore");
 }
 
 }  // namespace lw

@@ -53,13 +53,6 @@ Error walk_error(const std::string& path, const std::string& why) {
   return Error("error walking directory", path + ": " + why);
 }
 
-std::string join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
 bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 
 // Closes the directory stream on every path out.
@@ -104,7 +97,7 @@ class Walker {
   // Reads one directory: its ignore files first, then every visible entry.
   Status visit(const Pending& dir, std::vector<Pending>& stack) {
     bool is_root = dir.rel.empty();
-    std::string full = is_root ? root_ : join(root_, std::string_view(dir.rel).substr(0, dir.rel.size() - 1));
+    std::string full = is_root ? root_ : join_path(root_, std::string_view(dir.rel).substr(0, dir.rel.size() - 1));
     // Below the root a directory is opened without following a link: one that was replaced
     // by a link after it was listed is passed over like one that vanished.
     int fd = open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW));
@@ -185,9 +178,9 @@ class Walker {
     for (const auto& e : entries) {
       // An ignore file that cannot be read is passed over, like a malformed one.
       if (e.name == ".gitignore" && rules_.in_git()) {
-        if (auto t = read_file_bytes(join(full, e.name))) gitignore = std::move(t).value();
+        if (auto t = read_file_bytes(join_path(full, e.name))) gitignore = std::move(t).value();
       } else if (e.name == ".ignore") {
-        if (auto t = read_file_bytes(join(full, e.name))) ignore = std::move(t).value();
+        if (auto t = read_file_bytes(join_path(full, e.name))) ignore = std::move(t).value();
       }
     }
     if (gitignore || ignore) rules_.add_directory(rel, gitignore ? &*gitignore : nullptr, ignore ? &*ignore : nullptr);
@@ -205,7 +198,7 @@ class Walker {
     // FIFOs, sockets and devices are never files to read, whatever their names.
     if (type != DT_REG && type != DT_LNK) return Ok{};
     if (rules_.ignored(rel, false) || is_excluded(rel, exclude_)) return Ok{};
-    std::string full = join(full_dir, entry.name);
+    std::string full = join_path(full_dir, entry.name);
     if (type == DT_LNK) {
       // Links to regular files are followed; links to directories, broken links and links
       // to anything else are passed over. A link that resolves to itself ends the walk.

@@ -70,4 +70,12 @@ TEST(Text, Trim) {
   EXPECT_EQ(trim("   "), "");
 }
 
+// One "/" between the two, never two: a root given as "/" or with its own trailing slash.
+TEST(Text, JoinPath) {
+  EXPECT_EQ(join_path("/repo", "a/b.py"), "/repo/a/b.py");
+  EXPECT_EQ(join_path("/repo/", "a.py"), "/repo/a.py");
+  EXPECT_EQ(join_path("/", "a.py"), "/a.py");
+  EXPECT_EQ(join_path("", "a.py"), "/a.py");
+}
+
 }  // namespace lw
